@@ -1,0 +1,41 @@
+# Front door. `make test` installs what is missing, builds every preset and runs all tests.
+JOBS ?= $(shell nproc)
+BUILD = cmake --build --preset $(1) -j $(JOBS)
+
+.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine clean
+
+all: native
+
+deps:
+	@bash scripts/deps.sh
+
+native:
+	cmake --preset native >/dev/null
+	$(call BUILD,native)
+
+native-asan:
+	cmake --preset native-asan >/dev/null
+	$(call BUILD,native-asan)
+
+win32:
+	cmake --preset win32 >/dev/null
+	$(call BUILD,win32)
+
+win64:
+	cmake --preset win64 >/dev/null
+	$(call BUILD,win64)
+
+windows: win32 win64
+
+test-native: native-asan
+	ctest --preset native-asan -j $(JOBS)
+
+test-wine: win64
+	ctest --preset win64 -j $(JOBS)
+
+test: deps
+	$(MAKE) native native-asan windows
+	$(MAKE) test-native test-wine
+
+clean:
+	rm -rf build

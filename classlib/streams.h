@@ -1,0 +1,93 @@
+// Byte streams: the abstract stream, the file stream and the memory stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Reads up to count bytes; returns how many were read (0 at the end).
+    virtual int32_t Read(void* buffer, int32_t count) = 0;
+    // Writes up to count bytes; returns how many were written.
+    virtual int32_t Write(const void* buffer, int32_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, soBeginning); }
+    virtual int64_t Size();
+    virtual void SetSize(int64_t size);
+
+    // All-or-nothing forms: a short count raises EReadError / EWriteError.
+    void ReadBuffer(void* buffer, int32_t count);
+    void WriteBuffer(const void* buffer, int32_t count);
+    // Copies count bytes from source's position; count 0 copies the whole source from its start.
+    int64_t CopyFrom(TStream& source, int64_t count);
+};
+
+// Open modes: one access mode or'ed with one sharing mode, or fmCreate.
+enum : uint16_t {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFF00,
+};
+
+// A stream over an OS file handle (a HANDLE on Windows, a descriptor elsewhere).
+class THandleStream : public TStream {
+public:
+    using FileHandle = intptr_t;
+    static constexpr FileHandle InvalidHandle = -1;
+
+    explicit THandleStream(FileHandle handle) : handle_(handle) {}
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+    FileHandle Handle() const { return handle_; }
+
+protected:
+    FileHandle handle_;
+};
+
+// A file opened by name; fmCreate makes a new file or truncates an existing one.
+class TFileStream : public THandleStream {
+public:
+    TFileStream(const std::string& fileName, uint16_t mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::string fileName_;
+};
+
+class TMemoryStream : public TStream {
+public:
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+    void SetSize(int64_t size) override;
+
+    uint8_t* Memory() { return data_.data(); }
+    const std::vector<uint8_t>& Bytes() const { return data_; }
+    void Clear();
+    void LoadFromStream(TStream& source);
+    void LoadFromFile(const std::string& fileName);
+    void SaveToStream(TStream& dest);
+    void SaveToFile(const std::string& fileName);
+
+private:
+    std::vector<uint8_t> data_;
+    int64_t position_ = 0;
+};
