@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD = cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine clean
+.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine bench fuzz clean
 
 all: native
 
@@ -36,6 +36,15 @@ test-wine: win64
 test: deps
 	$(MAKE) native native-asan windows
 	$(MAKE) test-native test-wine
+
+bench: deps native
+	bash scripts/bench.sh
+
+# make fuzz FUZZ_SECONDS=600 [FUZZ_TARGET=name]
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	$(call BUILD,fuzz)
+	bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

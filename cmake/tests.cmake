@@ -1,3 +1,10 @@
+if(TARNWICK_FUZZ)
+    # The fuzz build makes only the fuzz targets.
+    function(tarnwick_add_test name)
+    endfunction()
+    return()
+endif()
+
 # GoogleTest from Debian's sources, built with the project's own compiler (native or MinGW).
 enable_testing()
 set(TARNWICK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
