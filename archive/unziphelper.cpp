@@ -1,0 +1,398 @@
+#include "unziphelper.h"
+
+#include "crc32.h"
+#include "errors.h"
+#include "utils.h"
+#include "zdecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Damaged legacy data: ends the entry instead of reading or writing outside a table.
+[[noreturn]] void uzBadData(const char* what) {
+    throw EAbException(std::string("Invalid compressed data: ") + what);
+}
+
+constexpr uint16_t FreeCode = 0xFFFF;
+constexpr int32_t ShrinkTableSize = 8193;
+constexpr int32_t ShrinkMaxBits = 13;
+
+} // namespace
+
+// A Shannon-Fano tree of the implode method, with a lookup table indexed by
+// (1 << bits) | code that gives the first entry of that bit length and code.
+struct TAbUnzipHelper::TAbSfTree {
+    int32_t Entries = 0;
+    int32_t MaxLength = 0;
+    uint16_t Code[256];
+    uint8_t Value[256];
+    uint8_t BitLength[256];
+    std::vector<int16_t> Lookup;
+};
+
+TAbUnzipHelper::TAbUnzipHelper(TStream*& Source, TAbZDecoder* Decoder, TStream* Destination)
+    : source_(Source), decoder_(Decoder), dest_(Destination), outBuf_(new uint8_t[OutBufferSize]) {
+    CompressedSize = Source ? Source->Size() : 0;
+}
+
+TAbUnzipHelper::~TAbUnzipHelper() = default;
+
+void TAbUnzipHelper::DoProgress(uint8_t Progress, bool& Abort) {
+    if (OnProgress) OnProgress(Progress, Abort);
+}
+
+uint32_t TAbUnzipHelper::Execute() {
+    bitsLeft_ = 0;
+    curByte_ = 0;
+    inCount_ = 0;
+    inPos_ = 0;
+    outCount_ = 0;
+    total_ = 0;
+    eof_ = false;
+    if (CompressionMethod >= 2 && CompressionMethod <= 6) {
+        window_ = std::make_unique<TabSlidingWindowStream>(*dest_);
+        writer_ = window_.get();
+    } else {
+        writer_ = dest_;
+    }
+    bytesLeft_ = CompressedSize;
+    try {
+        if (decoder_) {
+            decoder_->ReadEncryptionHeader();
+            bytesLeft_ -= 12;
+        }
+        switch (CompressionMethod) {
+        case 1: uzUnShrink(); break;
+        case 2:
+        case 3:
+        case 4:
+        case 5: uzUnReduce(); break;
+        case 6: uzUnImplode(); break;
+        default: throw EAbZipInvalidMethod();
+        }
+    } catch (...) {
+        // The first failure is the one to report; what the cleanup meets is dropped.
+        try {
+            uzFlushOutBuf();
+            if (window_) window_->Flush();
+        } catch (...) {
+        }
+        window_.reset();
+        throw;
+    }
+    uzFlushOutBuf();
+    if (window_) {
+        window_->Flush();
+        window_.reset();
+    }
+    return ~crc_;
+}
+
+void TAbUnzipHelper::uzReadNextPrim() {
+    if (bytesLeft_ <= 0) {
+        eof_ = true;
+        inPos_ = inCount_ + 1;
+        return;
+    }
+    if (Spanned && source_->Position() >= source_->Size()) {
+        ++CurrentDisk;
+        if (!dynamic_cast<TFileStream*>(source_)) throw EAbZipBadSpanStream();
+        bool abort = false;
+        if (OnRequestNthImage) OnRequestNthImage(CurrentDisk, source_, abort);
+    }
+    int32_t want = static_cast<int32_t>(std::min<int64_t>(bytesLeft_, InBufferSize));
+    int64_t avail = source_->Size() - source_->Position();
+    if (avail < want) want = static_cast<int32_t>(std::max<int64_t>(avail, 0));
+    int32_t got = want > 0 ? source_->Read(inBuf_, want) : 0;
+    if (got <= 0) throw EAbReadError();
+    if (decoder_) decoder_->DecodeBuffer(inBuf_, got);
+    bytesLeft_ -= got;
+    eof_ = false;
+    inCount_ = got;
+    curByte_ = inBuf_[0];
+    inPos_ = 1;
+}
+
+uint32_t TAbUnzipHelper::uzReadBits(int n) {
+    uint32_t result = 0;
+    int shift = 0;
+    for (;;) {
+        if (bitsLeft_ == 0) {
+            curByte_ = uzNextByte();
+            bitsLeft_ = 8;
+        }
+        if (n < bitsLeft_) {
+            result |= (curByte_ & ((1u << n) - 1)) << shift;
+            curByte_ >>= n;
+            bitsLeft_ -= n;
+            return result;
+        }
+        result |= curByte_ << shift;
+        shift += bitsLeft_;
+        n -= bitsLeft_;
+        bitsLeft_ = 0;
+        curByte_ = 0;
+        if (n == 0) return result;
+    }
+}
+
+void TAbUnzipHelper::uzFlushOutBuf() {
+    if (outCount_ > 0) {
+        writer_->Write(outBuf_.get(), outCount_);
+        total_ += outCount_;
+        AbUpdateCRCBuffer(crc_, outBuf_.get(), outCount_);
+        outCount_ = 0;
+    }
+    uint8_t percent = AbPercentage(static_cast<int32_t>(total_), UnCompressedSize);
+    if (percent != lastPercent_) {
+        bool abort = false;
+        DoProgress(percent, abort);
+        lastPercent_ = percent;
+        if (abort) throw EAbUserAbort();
+    }
+}
+
+// Copies length bytes of earlier output starting at absolute position from. Positions
+// before the output's start give zeros; the rest comes from the output buffer or the
+// window's history, never through the stream's seek and read.
+void TAbUnzipHelper::uzCopyBack(int64_t from, int32_t length) {
+    for (; length > 0 && from < 0; --length, ++from) uzWriteByte(0);
+    for (; length > 0; --length, ++from) {
+        uint8_t b = from >= total_ ? outBuf_[from - total_] : window_->ByteAt(from);
+        uzWriteByte(b);
+    }
+}
+
+void TAbUnzipHelper::uzUnShrink() {
+    std::vector<uint16_t> prefix(ShrinkTableSize, FreeCode);
+    std::vector<uint8_t> suffix(ShrinkTableSize, 0);
+    std::vector<uint8_t> stack(ShrinkTableSize);
+    for (int32_t c = 0; c < 256; ++c) {
+        prefix[c] = 0;
+        suffix[c] = static_cast<uint8_t>(c);
+    }
+    int codeSize = 9;
+    int32_t nextFree = 257;
+
+    auto partialClear = [&] {
+        for (int32_t c = 257; c < nextFree; ++c)
+            if (prefix[c] != FreeCode) prefix[c] |= 0x8000;
+        for (int32_t c = 257; c < nextFree; ++c) {
+            if (prefix[c] == FreeCode) continue;
+            int32_t parent = prefix[c] & 0x7FFF;
+            if (parent >= 257 && prefix[parent] != FreeCode) prefix[parent] &= 0x7FFF;
+        }
+        for (int32_t c = 257; c < nextFree; ++c)
+            if (prefix[c] != FreeCode && (prefix[c] & 0x8000)) prefix[c] = FreeCode;
+        nextFree = 257;
+        while (nextFree < 8192 && prefix[nextFree] != FreeCode) ++nextFree;
+    };
+
+    int32_t code = static_cast<int32_t>(uzReadBits(codeSize));
+    if (eof_) return;
+    int32_t oldCode = code;
+    uint8_t lastChar = static_cast<uint8_t>(code);
+    uzWriteByte(lastChar);
+
+    while (!eof_) {
+        code = static_cast<int32_t>(uzReadBits(codeSize));
+        while (code == 256 && !eof_) {
+            uint32_t sub = uzReadBits(codeSize);
+            if (eof_) break;
+            if (sub == 1) {
+                if (codeSize == ShrinkMaxBits) uzBadData("shrink code size above 13 bits");
+                ++codeSize;
+            } else if (sub == 2) {
+                partialClear();
+            }
+            code = static_cast<int32_t>(uzReadBits(codeSize));
+        }
+        if (eof_) break;
+        int32_t inCode = code;
+
+        int32_t sp = 0;
+        if (prefix[code] == FreeCode) {
+            stack[sp++] = lastChar;
+            code = oldCode;
+        }
+        while (code >= 257) {
+            // A chain longer than the table can only come from a loop in damaged data.
+            if (sp >= ShrinkTableSize) uzBadData("shrink code chain loops");
+            if (prefix[code] == FreeCode) {
+                stack[sp++] = lastChar;
+                code = oldCode;
+            } else {
+                stack[sp++] = suffix[code];
+                code = prefix[code];
+            }
+        }
+        lastChar = suffix[code];
+        uzWriteByte(lastChar);
+        while (sp > 0) uzWriteByte(stack[--sp]);
+
+        if (nextFree < 8192) {
+            prefix[nextFree] = static_cast<uint16_t>(oldCode);
+            suffix[nextFree] = lastChar;
+            do ++nextFree;
+            while (nextFree < 8192 && prefix[nextFree] != FreeCode);
+        }
+        oldCode = inCode;
+    }
+}
+
+void TAbUnzipHelper::uzUnReduce() {
+    const int factor = CompressionMethod - 1;
+    if (factor < 1 || factor > 4) throw EAbZipInvalidFactor();
+    const uint32_t lengthMask = 0x7Fu >> (factor - 1);
+    const uint32_t highMask = (1u << factor) - 1;
+
+    uint8_t followers[256][32] = {};
+    uint8_t setSize[256];
+    uint8_t indexBits[256];
+    for (int32_t x = 255; x >= 0; --x) {
+        uint32_t n = uzReadBits(6);
+        if (n > 32) uzBadData("follower set larger than 32");
+        setSize[x] = static_cast<uint8_t>(n);
+        int bits = 1;
+        while (n > 1 && (1u << bits) < n) ++bits;
+        indexBits[x] = static_cast<uint8_t>(bits);
+        for (uint32_t i = 0; i < n; ++i) followers[x][i] = static_cast<uint8_t>(uzReadBits(8));
+    }
+
+    uint8_t last = 0;
+    int state = 0;
+    uint32_t v = 0, length = 0;
+    while (!eof_ && total_ + outCount_ < UnCompressedSize) {
+        uint32_t c;
+        if (setSize[last] == 0 || uzReadBit())
+            c = uzReadBits(8);
+        else
+            c = followers[last][uzReadBits(indexBits[last])];
+        last = static_cast<uint8_t>(c);
+        if (eof_) break;
+        switch (state) {
+        case 0:
+            if (c == 144)
+                state = 1;
+            else
+                uzWriteByte(static_cast<uint8_t>(c));
+            break;
+        case 1:
+            if (c == 0) {
+                uzWriteByte(144);
+                state = 0;
+            } else {
+                v = c;
+                length = v & lengthMask;
+                state = length == lengthMask ? 2 : 3;
+            }
+            break;
+        case 2:
+            length += c;
+            state = 3;
+            break;
+        default: {
+            uint32_t distance = ((v >> (8 - factor)) & highMask) * 256 + c + 1;
+            uzCopyBack(total_ + outCount_ - distance, static_cast<int32_t>(length + 3));
+            state = 0;
+            break;
+        }
+        }
+    }
+}
+
+void TAbUnzipHelper::uzReadTree(TAbSfTree& tree, int32_t count) {
+    tree.Entries = count;
+    tree.MaxLength = 0;
+    std::memset(tree.BitLength, 0, sizeof tree.BitLength);
+    int32_t k = static_cast<int32_t>(uzReadBits(8)) + 1;
+    int32_t j = 0;
+    for (int32_t i = 0; i < k; ++i) {
+        uint32_t b = uzReadBits(8);
+        int32_t n = static_cast<int32_t>(b >> 4) + 1;
+        uint8_t len = static_cast<uint8_t>((b & 15) + 1);
+        if (n > count - j) uzBadData("implode tree describes too many entries");
+        std::memset(tree.BitLength + j, len, n);
+        j += n;
+        tree.MaxLength = std::max<int32_t>(tree.MaxLength, len);
+    }
+
+    // Sort by bit length, then value; values are unique, so any sort gives the same order.
+    uint8_t order[256];
+    for (int32_t i = 0; i < count; ++i) order[i] = static_cast<uint8_t>(i);
+    uint8_t lengths[256];
+    std::memcpy(lengths, tree.BitLength, count);
+    std::stable_sort(order, order + count,
+                     [&](uint8_t a, uint8_t b) { return lengths[a] < lengths[b]; });
+    for (int32_t i = 0; i < count; ++i) {
+        tree.Value[i] = order[i];
+        tree.BitLength[i] = lengths[order[i]];
+    }
+
+    uint16_t code = 0, step = 0;
+    int32_t lastLength = 0;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        code = static_cast<uint16_t>(code + step);
+        if (tree.BitLength[i] != lastLength) {
+            lastLength = tree.BitLength[i];
+            step = static_cast<uint16_t>(1u << (16 - lastLength));
+        }
+        // Reversed so that the first bit read is bit 0.
+        uint32_t r = 0;
+        for (int bit = 0; bit < 16; ++bit) r |= ((code >> bit) & 1u) << (15 - bit);
+        tree.Code[i] = static_cast<uint16_t>(r);
+    }
+
+    // The first entry of each (length, code) wins, as in a search through the sorted entries.
+    tree.Lookup.assign(size_t(2) << tree.MaxLength, -1);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t len = tree.BitLength[i];
+        if (len == 0 || (tree.Code[i] >> len) != 0) continue;
+        int16_t& slot = tree.Lookup[(1u << len) | tree.Code[i]];
+        if (slot < 0) slot = tree.Value[i];
+    }
+}
+
+// Reads one bit at a time until some entry of that many bits has the code read so far;
+// none within the longest bit length gives 0.
+int32_t TAbUnzipHelper::uzDecodeSymbol(const TAbSfTree& tree) {
+    uint32_t code = 0;
+    const int16_t* lookup = tree.Lookup.data();
+    for (int32_t bits = 1; bits <= tree.MaxLength; ++bits) {
+        code |= uzReadBit() << (bits - 1);
+        int16_t v = lookup[(1u << bits) | code];
+        if (v >= 0) return v;
+    }
+    return 0;
+}
+
+void TAbUnzipHelper::uzUnImplode() {
+    const int lowBits = DictionarySize == ds8K ? 7 : 6;
+    const bool literalTree = ShannonFanoTreeCount == 3;
+    const int32_t minLength = literalTree ? 3 : 2;
+
+    auto trees = std::make_unique<TAbSfTree[]>(3);
+    TAbSfTree& literals = trees[0];
+    TAbSfTree& lengths = trees[1];
+    TAbSfTree& distances = trees[2];
+    if (literalTree) uzReadTree(literals, 256);
+    uzReadTree(lengths, 64);
+    uzReadTree(distances, 64);
+
+    while (!eof_ && total_ + outCount_ < UnCompressedSize) {
+        if (uzReadBit()) {
+            uint32_t c = literalTree ? uzDecodeSymbol(literals) : uzReadBits(8);
+            uzWriteByte(static_cast<uint8_t>(c));
+        } else {
+            uint32_t distance = uzReadBits(lowBits);
+            distance |= static_cast<uint32_t>(uzDecodeSymbol(distances)) << lowBits;
+            int32_t length = uzDecodeSymbol(lengths);
+            if (length == 63) length += static_cast<int32_t>(uzReadBits(8));
+            length += minLength;
+            uzCopyBack(total_ + outCount_ - distance - 1, length);
+        }
+    }
+}
