@@ -33,8 +33,15 @@ enum TDriveType : uint32_t {
     dtRamDisk = 6
 };
 
+// '/' separates folders as well as '\' (POSIX hosts).
+#ifdef _WIN32
+constexpr bool SlashSeparates = false;
+#else
+constexpr bool SlashSeparates = true;
+#endif
+
 // True for a path the host takes as absolute beyond drive letters and UNC names
-// (on POSIX, one starting with '/'); always false on Windows.
+// (on POSIX, one starting with '/' or '\'); always false on Windows.
 bool IsHostRootedPath(const std::string& path);
 
 bool FileExists(const std::string& name); // exists and is not a folder

@@ -69,7 +69,7 @@ std::string WithSeparator(std::string folder) {
 } // namespace
 
 bool IsHostRootedPath(const std::string& path) {
-    return !path.empty() && path[0] == '/';
+    return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
 bool FileExists(const std::string& name) {

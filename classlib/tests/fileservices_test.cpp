@@ -196,6 +196,7 @@ TEST(FileServices, ExpandFileName) {
     EXPECT_EQ(ExpandFileName("/.."), "/");
     EXPECT_EQ(ExpandFileName("a.zip"), CurrentFolder() + "/a.zip");
     EXPECT_TRUE(IsHostRootedPath("/x"));
+    EXPECT_TRUE(IsHostRootedPath("\\x"));
     EXPECT_FALSE(IsHostRootedPath("x/y"));
 #endif
 }
