@@ -210,7 +210,7 @@ protected:
 private:
     // Only what the tests make: a few levels of folders and files.
     static void Wipe(const std::string& dir) {
-        for (const char* name : {"A\\B\\C", "A\\B", "A", "f.txt", "A\\f.txt", "N"}) {
+        for (const char* name : {"A\\B\\C", "A\\B", "A", "f.txt", "A\\f.txt", "N\\B", "N"}) {
             std::string path = dir + "\\" + name;
             FileServices::SetAttributes(path, FileServices::faNormal);
             FileServices::EraseFile(path);
@@ -244,7 +244,14 @@ TEST_F(UtilsFiles, CreateDirectoryMakesTheChain) {
     EXPECT_TRUE(AbDirectoryExists(Path("A\\B\\C")));
     AbCreateDirectory(Path("A\\B\\")); // all there
     AbCreateDirectory(base_);
-#ifndef _WIN32
+#ifdef _WIN32
+    // A path with "\\" keeps its first four backslashes as the root: "\\.\C:\".
+    ASSERT_EQ(base_.substr(1, 2), ":\\");
+    AbCreateDirectory("\\\\.\\" + Path("N\\B"));
+    EXPECT_TRUE(AbDirectoryExists(Path("N\\B")));
+    FileServices::RemoveFolder(Path("N\\B"));
+    EXPECT_GE(AbGetDriveFreeSpace("\\\\.\\" + Path("set.zip")), 0);
+#else
     // Both separators walk the chain natively.
     FileServices::RemoveFolder(Path("A\\B\\C"));
     FileServices::RemoveFolder(Path("A\\B"));
