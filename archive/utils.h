@@ -15,7 +15,7 @@ void AbUnfixName(std::string& FName); // every '/' becomes '\'
 // Characters before the n-th '\'; the path's length when it has fewer.
 int AbFindNthSlash(const std::string& Path, int n);
 // Splits into drive ('C:' or '\\server\share'), path ('dir\') and name. Drive is left as it
-// was when the specification has none.
+// was when the name has none.
 void AbParseFileName(std::string FileSpec, std::string& Drive, std::string& Path,
                      std::string& FileName);
 TAbPathType AbGetPathType(const std::string& Value);
