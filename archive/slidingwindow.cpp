@@ -23,6 +23,17 @@ void TabSlidingWindowStream::InvalidPosition() {
     throw Exception("TabSlidingWindowStream.Seek: invalid new position");
 }
 
+void TabSlidingWindowStream::CopyOut(int64_t p, uint8_t* dst, int32_t n) const {
+    int64_t off = p - firstPos_;
+    if (off < 0 || n < 0 || p + n > size_) InvalidPosition();
+    while (n > 0) {
+        int32_t at = int32_t(off % ChunkSize);
+        int32_t take = std::min(n, ChunkSize - at);
+        std::memcpy(dst, chunks_[off / ChunkSize] + at, size_t(take));
+        dst += take, off += take, n -= take;
+    }
+}
+
 int32_t TabSlidingWindowStream::Read(void* buffer, int32_t count) {
     int64_t pos = firstPos_ + bufPos_;
     int64_t n = std::min<int64_t>({std::max(count, 0), HistorySize, size_ - pos});

@@ -32,6 +32,9 @@ public:
         return chunks_[off / ChunkSize][off % ChunkSize];
     }
 
+    // Copies n bytes from stream position p on, with the same bounds as ByteAt.
+    void CopyOut(int64_t p, uint8_t* dst, int32_t n) const;
+
 private:
     void bsSlide();
     void bsWriteChunk(int32_t index);

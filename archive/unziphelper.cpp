@@ -31,6 +31,12 @@ struct TAbUnzipHelper::TAbSfTree {
     uint8_t Value[256];
     uint8_t BitLength[256];
     std::vector<int16_t> Lookup;
+    // Direct table over the first FastBits bits: value and bit count of the entry they
+    // select, or bit count 0 when no entry of at most FastBits bits matches.
+    static constexpr int32_t FastBits = 9;
+    int32_t Fast = 0; // bits the direct table covers: min(FastBits, MaxLength)
+    uint16_t FastValue[1 << FastBits];
+    uint8_t FastLength[1 << FastBits];
 };
 
 TAbUnzipHelper::TAbUnzipHelper(TStream*& Source, TAbZDecoder* Decoder, TStream* Destination)
@@ -45,7 +51,8 @@ void TAbUnzipHelper::DoProgress(uint8_t Progress, bool& Abort) {
 }
 
 uint32_t TAbUnzipHelper::Execute() {
-    bitsLeft_ = 0;
+    bitBuf_ = 0;
+    bitCount_ = 0;
     curByte_ = 0;
     inCount_ = 0;
     inPos_ = 0;
@@ -94,6 +101,7 @@ uint32_t TAbUnzipHelper::Execute() {
 void TAbUnzipHelper::uzReadNextPrim() {
     if (bytesLeft_ <= 0) {
         eof_ = true;
+        if (inCount_ > 0) curByte_ = inBuf_[inCount_ - 1];
         inPos_ = inCount_ + 1;
         return;
     }
@@ -112,31 +120,7 @@ void TAbUnzipHelper::uzReadNextPrim() {
     bytesLeft_ -= got;
     eof_ = false;
     inCount_ = got;
-    curByte_ = inBuf_[0];
-    inPos_ = 1;
-}
-
-uint32_t TAbUnzipHelper::uzReadBits(int n) {
-    uint32_t result = 0;
-    int shift = 0;
-    for (;;) {
-        if (bitsLeft_ == 0) {
-            curByte_ = uzNextByte();
-            bitsLeft_ = 8;
-        }
-        if (n < bitsLeft_) {
-            result |= (curByte_ & ((1u << n) - 1)) << shift;
-            curByte_ >>= n;
-            bitsLeft_ -= n;
-            return result;
-        }
-        result |= curByte_ << shift;
-        shift += bitsLeft_;
-        n -= bitsLeft_;
-        bitsLeft_ = 0;
-        curByte_ = 0;
-        if (n == 0) return result;
-    }
+    inPos_ = 0;
 }
 
 void TAbUnzipHelper::uzFlushOutBuf() {
@@ -155,11 +139,42 @@ void TAbUnzipHelper::uzFlushOutBuf() {
     }
 }
 
+// Writes count bytes as uzWriteByte would, in one copy when no flush falls inside them.
+void TAbUnzipHelper::uzWriteBytes(const uint8_t* p, int32_t count) {
+    int64_t room = OutBufferSize - outCount_;
+    int64_t toSize = UnCompressedSize - (total_ + outCount_);
+    if (count < room && (toSize <= 0 || count < toSize)) {
+        std::memcpy(outBuf_.get() + outCount_, p, size_t(count));
+        outCount_ += count;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) uzWriteByte(p[i]);
+}
+
 // Copies length bytes of earlier output starting at absolute position from. Positions
 // before the output's start give zeros; the rest comes from the output buffer or the
 // window's history, never through the stream's seek and read.
 void TAbUnzipHelper::uzCopyBack(int64_t from, int32_t length) {
     for (; length > 0 && from < 0; --length, ++from) uzWriteByte(0);
+    if (length <= 0) return;
+    int64_t room = OutBufferSize - outCount_;
+    int64_t toSize = UnCompressedSize - (total_ + outCount_);
+    if (length < room && (toSize <= 0 || length < toSize)) {
+        // No flush falls inside: copy straight into the output buffer.
+        uint8_t* dst = outBuf_.get() + outCount_;
+        outCount_ += length;
+        if (from < total_) {
+            int32_t n = int32_t(std::min<int64_t>(length, total_ - from));
+            window_->CopyOut(from, dst, n);
+            dst += n, from += n, length -= n;
+        }
+        const uint8_t* src = outBuf_.get() + (from - total_);
+        if (dst - src >= length)
+            std::memcpy(dst, src, size_t(length));
+        else
+            for (int32_t i = 0; i < length; ++i) dst[i] = src[i]; // overlapping: repeats
+        return;
+    }
     for (; length > 0; --length, ++from) {
         uint8_t b = from >= total_ ? outBuf_[from - total_] : window_->ByteAt(from);
         uzWriteByte(b);
@@ -177,16 +192,13 @@ void TAbUnzipHelper::uzUnShrink() {
     int codeSize = 9;
     int32_t nextFree = 257;
 
+    // Frees the codes below the next free code that no code there continues (the leaves).
+    // hasChild covers every 16-bit prefix, so free entries need no test.
+    std::vector<uint8_t> hasChild(65536);
     auto partialClear = [&] {
-        for (int32_t c = 257; c < nextFree; ++c)
-            if (prefix[c] != FreeCode) prefix[c] |= 0x8000;
-        for (int32_t c = 257; c < nextFree; ++c) {
-            if (prefix[c] == FreeCode) continue;
-            int32_t parent = prefix[c] & 0x7FFF;
-            if (parent >= 257 && prefix[parent] != FreeCode) prefix[parent] &= 0x7FFF;
-        }
-        for (int32_t c = 257; c < nextFree; ++c)
-            if (prefix[c] != FreeCode && (prefix[c] & 0x8000)) prefix[c] = FreeCode;
+        std::memset(hasChild.data(), 0, ShrinkTableSize);
+        for (int32_t c = 257; c < nextFree; ++c) hasChild[prefix[c]] = 1;
+        for (int32_t c = 257; c < nextFree; ++c) prefix[c] = hasChild[c] ? prefix[c] : FreeCode;
         nextFree = 257;
         while (nextFree < 8192 && prefix[nextFree] != FreeCode) ++nextFree;
     };
@@ -213,25 +225,26 @@ void TAbUnzipHelper::uzUnShrink() {
         if (eof_) break;
         int32_t inCode = code;
 
-        int32_t sp = 0;
+        // The string is built backwards from the top of the stack, then written in order.
+        int32_t sp = ShrinkTableSize;
         if (prefix[code] == FreeCode) {
-            stack[sp++] = lastChar;
+            stack[--sp] = lastChar;
             code = oldCode;
         }
         while (code >= 257) {
             // A chain longer than the table can only come from a loop in damaged data.
-            if (sp >= ShrinkTableSize) uzBadData("shrink code chain loops");
+            if (sp <= 1) uzBadData("shrink code chain loops");
             if (prefix[code] == FreeCode) {
-                stack[sp++] = lastChar;
+                stack[--sp] = lastChar;
                 code = oldCode;
             } else {
-                stack[sp++] = suffix[code];
+                stack[--sp] = suffix[code];
                 code = prefix[code];
             }
         }
         lastChar = suffix[code];
-        uzWriteByte(lastChar);
-        while (sp > 0) uzWriteByte(stack[--sp]);
+        stack[--sp] = lastChar;
+        uzWriteBytes(&stack[sp], ShrinkTableSize - sp);
 
         if (nextFree < 8192) {
             prefix[nextFree] = static_cast<uint16_t>(oldCode);
@@ -354,16 +367,52 @@ void TAbUnzipHelper::uzReadTree(TAbSfTree& tree, int32_t count) {
         int16_t& slot = tree.Lookup[(1u << len) | tree.Code[i]];
         if (slot < 0) slot = tree.Value[i];
     }
+    tree.Fast = std::min(TAbSfTree::FastBits, tree.MaxLength);
+    for (uint32_t t = 0; t < (1u << tree.Fast); ++t) {
+        tree.FastLength[t] = 0;
+        tree.FastValue[t] = 0;
+        for (int32_t n = 1; n <= tree.Fast; ++n) {
+            int16_t v = tree.Lookup[(1u << n) | (t & ((1u << n) - 1))];
+            if (v >= 0) {
+                tree.FastLength[t] = uint8_t(n);
+                tree.FastValue[t] = uint16_t(v);
+                break;
+            }
+        }
+    }
 }
 
 // Reads one bit at a time until some entry of that many bits has the code read so far;
 // none within the longest bit length gives 0.
 int32_t TAbUnzipHelper::uzDecodeSymbol(const TAbSfTree& tree) {
-    uint32_t code = 0;
     const int16_t* lookup = tree.Lookup.data();
-    for (int32_t bits = 1; bits <= tree.MaxLength; ++bits) {
-        code |= uzReadBit() << (bits - 1);
-        int16_t v = lookup[(1u << bits) | code];
+    const int32_t maxLength = tree.MaxLength;
+    if (bitCount_ < maxLength) uzTopUp();
+    if (bitCount_ >= maxLength) {
+        // Enough bits at hand: no byte requests can happen in between.
+        uint32_t bits = uint32_t(bitBuf_);
+        uint32_t first = bits & ((1u << tree.Fast) - 1);
+        if (int32_t n = tree.FastLength[first]) {
+            bitBuf_ >>= n;
+            bitCount_ -= n;
+            return tree.FastValue[first];
+        }
+        for (int32_t n = tree.Fast + 1; n <= maxLength; ++n) {
+            int16_t v = lookup[(1u << n) | (bits & ((1u << n) - 1))];
+            if (v >= 0) {
+                bitBuf_ >>= n;
+                bitCount_ -= n;
+                return v;
+            }
+        }
+        bitBuf_ >>= maxLength;
+        bitCount_ -= maxLength;
+        return 0;
+    }
+    uint32_t code = 0;
+    for (int32_t n = 1; n <= maxLength; ++n) {
+        code |= uzReadBit() << (n - 1);
+        int16_t v = lookup[(1u << n) | code];
         if (v >= 0) return v;
     }
     return 0;

@@ -55,26 +55,41 @@ private:
     struct TAbSfTree;
 
     void uzReadNextPrim();
-    uint8_t uzNextByte() {
-        if (inPos_ < inCount_) return inBuf_[inPos_++];
-        uzReadNextPrim();
-        return curByte_;
-    }
-    uint32_t uzReadBits(int n);
-    uint32_t uzReadBit() {
-        if (bitsLeft_ == 0) {
-            curByte_ = uzNextByte();
-            bitsLeft_ = 8;
+    // Bits are taken least significant first from a 64-bit reserve. The reserve is topped up
+    // from the input buffer freely; the source is read only when the buffer is spent and
+    // more bits are needed, so the end of input is noticed exactly where a byte-at-a-time
+    // reader would notice it (and then repeats the last byte).
+    void uzTopUp() {
+        while (bitCount_ <= 56 && inPos_ < inCount_) {
+            bitBuf_ |= uint64_t(inBuf_[inPos_++]) << bitCount_;
+            bitCount_ += 8;
         }
-        uint32_t b = curByte_ & 1;
-        curByte_ >>= 1;
-        --bitsLeft_;
-        return b;
     }
+    void uzNeedBits(int n) {
+        if (bitCount_ >= n) return;
+        uzTopUp();
+        while (bitCount_ < n) {
+            uzReadNextPrim();
+            if (eof_) {
+                bitBuf_ |= uint64_t(curByte_) << bitCount_;
+                bitCount_ += 8;
+            }
+            uzTopUp();
+        }
+    }
+    uint32_t uzReadBits(int n) {
+        uzNeedBits(n);
+        uint32_t r = uint32_t(bitBuf_) & ((1u << n) - 1);
+        bitBuf_ >>= n;
+        bitCount_ -= n;
+        return r;
+    }
+    uint32_t uzReadBit() { return uzReadBits(1); }
     void uzWriteByte(uint8_t b) {
         outBuf_[outCount_++] = b;
         if (outCount_ == OutBufferSize || total_ + outCount_ == UnCompressedSize) uzFlushOutBuf();
     }
+    void uzWriteBytes(const uint8_t* p, int32_t count);
     void uzFlushOutBuf();
     void uzCopyBack(int64_t from, int32_t length);
 
@@ -95,8 +110,9 @@ private:
     int32_t inCount_ = 0;
     int64_t bytesLeft_ = 0;
     bool eof_ = false;
-    uint32_t curByte_ = 0;
-    int32_t bitsLeft_ = 0;
+    uint8_t curByte_ = 0; // the last byte taken from the source
+    uint64_t bitBuf_ = 0;
+    int bitCount_ = 0;
 
     std::unique_ptr<uint8_t[]> outBuf_;
     int32_t outCount_ = 0;
