@@ -1,15 +1,8 @@
 #include "zipcrypt.h"
 
 #include "crc32.h"
+#include "errors.h"
 #include "exceptions.h"
-
-namespace {
-// Stand-in until the archive error family is available to this module.
-class EAbZipInvalidPassword : public Exception {
-public:
-    EAbZipInvalidPassword() : Exception("Cannot extract file - invalid password") {}
-};
-} // namespace
 
 void AbUpdateKeys(TAbZipKeys& keys, uint8_t plain) {
     keys.Key0 = AbUpdateCRC32(plain, keys.Key0);

@@ -19,7 +19,6 @@ function(tarnwick_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
     target_compile_definitions(${name} PRIVATE
         TARNWICK_FIXTURES="${TARNWICK_FIXTURES}"
         TARNWICK_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

@@ -2,7 +2,8 @@
 
 #include "exceptions.h"
 
-#include "testpaths.h"
+#include "errors.h"
+#include "testsupport/testpaths.h"
 #include "ziptestutil.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(ZDecoder, RetriesAskForPasswordsAndTheLastAnswerIsNotTried) {
             try {
                 d.ReadEncryptionHeader();
                 ADD_FAILURE() << "no failure with " << int(c.retries) << " retries";
-            } catch (const Exception& e) {
+            } catch (const EAbZipInvalidPassword& e) {
                 EXPECT_EQ(e.Message(), "Cannot extract file - invalid password");
             }
         }
@@ -131,7 +132,7 @@ TEST(ZDecoder, WithoutPasswordEventFailsAtOnce) {
     Fixture f("stored.zip", "text.txt", "");
     TStream* s = &f.stream;
     TAbZDecoder d("", s, f.entry.CheckValue(), true);
-    EXPECT_THROW(d.ReadEncryptionHeader(), Exception);
+    EXPECT_THROW(d.ReadEncryptionHeader(), EAbZipInvalidPassword);
 }
 
 } // namespace
