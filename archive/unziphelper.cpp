@@ -3,7 +3,7 @@
 #include "crc32.h"
 #include "errors.h"
 #include "utils.h"
-#include "zdecoder.h"
+#include "zipcrypt.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "legacyencode.h"
 #include "slidingwindow.h"
 #include "testsupport/testpaths.h"
+#include "zipcrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +44,18 @@ std::vector<uint8_t> SampleData(size_t size, unsigned seed = 1) {
 
 // Info-ZIP unzip's verdict on a one-entry archive, where the platform has it.
 void ExpectUnzipAccepts(const std::string& name, uint16_t method, uint16_t flags,
-                        const std::vector<uint8_t>& packed, const std::vector<uint8_t>& plain) {
+                        const std::vector<uint8_t>& packed, const std::vector<uint8_t>& plain,
+                        const std::string& password = {}) {
 #ifndef _WIN32
     if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
     std::string path = ::testing::TempDir() + "legacy_" + name + ".zip";
     legacyencode::WriteZip(path, name, method, flags, packed, plain);
-    EXPECT_EQ(std::system(("unzip -tqq '" + path + "' >/dev/null 2>&1").c_str()), 0) << path;
+    std::string args = password.empty() ? "" : "-P '" + password + "' ";
+    EXPECT_EQ(std::system(("unzip -tqq " + args + "'" + path + "' >/dev/null 2>&1").c_str()), 0)
+        << path;
     if (!std::getenv("LEGACY_KEEP")) std::remove(path.c_str());
 #else
-    (void)name, (void)method, (void)flags, (void)packed, (void)plain;
+    (void)name, (void)method, (void)flags, (void)packed, (void)plain, (void)password;
 #endif
 }
 
@@ -277,6 +281,49 @@ TEST(LegacyDecoders, VolumeChangeMidEntry) {
     helper2.CompressedSize = int64_t(packed.size());
     helper2.Spanned = true;
     EXPECT_THROW(helper2.Execute(), EAbZipBadSpanStream);
+}
+
+// Traditional encryption: 12 header bytes whose last one is the CRC's top byte.
+std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& packed, const std::string& password,
+                             uint32_t crc) {
+    TAbZipKeys keys;
+    AbInitKeys(keys, password);
+    std::vector<uint8_t> plain = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, uint8_t(crc >> 24)};
+    plain.insert(plain.end(), packed.begin(), packed.end());
+    std::vector<uint8_t> out;
+    for (uint8_t p : plain) {
+        out.push_back(p ^ AbDecryptByte(keys));
+        AbUpdateKeys(keys, p);
+    }
+    return out;
+}
+
+TEST(LegacyDecoders, EncryptedEntryThroughTheDecoder) {
+    std::vector<uint8_t> plain = SampleData(60000, 3);
+    uint32_t crc = legacytest::Crc(plain);
+    std::vector<uint8_t> packed = Encrypt(legacyencode::Implode(plain, false, true), "secret", crc);
+    ExpectUnzipAccepts("encrypted", 6, 4 | 1, packed, plain, "secret");
+    for (const char* password : {"secret", "wrong"}) {
+        SCOPED_TRACE(password);
+        TMemoryStream in;
+        in.Write(packed.data(), int32_t(packed.size()));
+        in.Seek(0, soBeginning);
+        TStream* source = &in;
+        TAbZDecoder decoder(password, source, crc, true);
+        TMemoryStream out;
+        TAbUnzipHelper helper(source, &decoder, &out);
+        helper.CompressionMethod = 6;
+        helper.CompressedSize = int64_t(packed.size());
+        helper.UnCompressedSize = int32_t(plain.size());
+        helper.DictionarySize = ds4K;
+        helper.ShannonFanoTreeCount = 3;
+        if (std::string(password) == "secret") {
+            EXPECT_EQ(helper.Execute(), crc);
+            EXPECT_EQ(out.Bytes(), plain);
+        } else {
+            EXPECT_THROW(helper.Execute(), EAbZipInvalidPassword);
+        }
+    }
 }
 
 TEST(SlidingWindowStream, WritesReadsAndSeeks) {
