@@ -147,6 +147,135 @@ TEST(LegacyDecoders, ImplodeMatchBeforeStartGivesZeros) {
     EXPECT_EQ(DecodeBytes(w.Bytes(), 6, 0, 5).data, expected);
 }
 
+// The implode method read exactly as described: trees sorted with a Shell sort, codes
+// bit-reversed, each symbol found by a search through the sorted entries. The decoder's
+// arithmetic lookup must agree with it on any tree, including oversubscribed and
+// incomplete ones.
+struct ReferenceImplode {
+    const std::vector<uint8_t>& in;
+    size_t bit = 0;
+    uint32_t Bits(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v |= uint32_t(bit / 8 < in.size() ? (in[bit / 8] >> (bit % 8)) & 1 : 0) << i;
+        return v;
+    }
+    struct Tree {
+        int n = 0;
+        uint16_t code[256];
+        uint8_t value[256], length[256];
+    };
+    bool ReadTree(Tree& t, int n) {
+        t.n = n;
+        for (int i = 0; i < n; ++i) t.value[i] = uint8_t(i), t.length[i] = 0;
+        int k = int(Bits(8)) + 1, j = 0;
+        for (int i = 0; i < k; ++i) {
+            uint32_t b = Bits(8);
+            for (uint32_t c = 0; c <= b >> 4; ++c, ++j) {
+                if (j >= n) return false;
+                t.length[j] = uint8_t((b & 15) + 1);
+            }
+        }
+        for (int gap = n / 2; gap > 0; gap /= 2) {
+            bool swapped;
+            do {
+                swapped = false;
+                for (int i = 0; i + gap < n; ++i) {
+                    int a = i, b = i + gap;
+                    if (t.length[a] > t.length[b] ||
+                        (t.length[a] == t.length[b] && t.value[a] > t.value[b])) {
+                        std::swap(t.length[a], t.length[b]);
+                        std::swap(t.value[a], t.value[b]);
+                        swapped = true;
+                    }
+                }
+            } while (swapped);
+        }
+        uint16_t code = 0, step = 0;
+        int last = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            code = uint16_t(code + step);
+            if (t.length[i] != last) last = t.length[i], step = uint16_t(1u << (16 - last));
+            uint16_t r = 0;
+            for (int b = 0; b < 16; ++b) r = uint16_t(r | ((code >> b) & 1) << (15 - b));
+            t.code[i] = r;
+        }
+        return true;
+    }
+    int Decode(const Tree& t) {
+        uint32_t cv = 0;
+        int bits = 0, i = 0;
+        for (;;) {
+            cv |= Bits(1) << bits;
+            ++bits;
+            while (i < t.n && t.length[i] < bits) ++i;
+            if (i >= t.n) return 0;
+            for (; i < t.n && t.length[i] == bits; ++i)
+                if (t.code[i] == cv) return t.value[i];
+            if (i >= t.n) return 0;
+        }
+    }
+    // Output of size bytes, or false when a tree is malformed.
+    bool Run(bool dict8K, bool literalTree, size_t size, std::vector<uint8_t>& out) {
+        Tree lit, len, dist;
+        if (literalTree && !ReadTree(lit, 256)) return false;
+        if (!ReadTree(len, 64) || !ReadTree(dist, 64)) return false;
+        int low = dict8K ? 7 : 6;
+        while (out.size() < size) {
+            if (Bits(1)) {
+                out.push_back(uint8_t(literalTree ? Decode(lit) : Bits(8)));
+            } else {
+                uint32_t d = Bits(low);
+                d |= uint32_t(Decode(dist)) << low;
+                int n = Decode(len);
+                if (n == 63) n += int(Bits(8));
+                n += literalTree ? 3 : 2;
+                for (int i = 0; i < n; ++i) {
+                    int64_t p = int64_t(out.size()) - d - 1;
+                    out.push_back(p < 0 ? 0 : out[size_t(p)]);
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST(LegacyDecoders, ImplodeAgreesWithTheLiteralSearchOnAnyTree) {
+    std::mt19937 rng(42);
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        bool dict8K = round & 1, literalTree = round & 2;
+        legacyencode::BitWriter w;
+        for (int n : {256, 64, 64}) {
+            if (n == 256 && !literalTree) continue;
+            // Random groups of random lengths, covering at most all n entries.
+            std::vector<uint8_t> desc;
+            int used = 0, limit = int(rng() % uint32_t(n)) + 1;
+            while (used < limit && desc.size() < 256) {
+                int count = std::min(int(rng() % 16) + 1, limit - used);
+                int length = round % 5 == 0 ? int(rng() % 16) : int(rng() % 5) + 3;
+                desc.push_back(uint8_t((count - 1) << 4 | length));
+                used += count;
+            }
+            w.Put(uint32_t(desc.size() - 1), 8);
+            for (uint8_t b : desc) w.Put(b, 8);
+        }
+        std::vector<uint8_t> packed = w.Bytes();
+        for (int i = 0; i < 20000; ++i) packed.push_back(uint8_t(rng()));
+        const size_t size = 1000;
+        std::vector<uint8_t> expected;
+        ReferenceImplode ref{packed};
+        ASSERT_TRUE(ref.Run(dict8K, literalTree, size, expected));
+        ASSERT_LT(ref.bit / 8, packed.size()) << "input ran out";
+        SCOPED_TRACE(round);
+        legacytest::Decoded d =
+            DecodeBytes(packed, 6, uint16_t((dict8K ? 2 : 0) | (literalTree ? 4 : 0)), size);
+        EXPECT_EQ(d.data, expected);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 400);
+}
+
 // Damaged streams end with a clear error, never outside a table (the sanitizer build checks).
 TEST(LegacyDecoders, DamagedDataIsRejected) {
     using legacyencode::BitWriter;
