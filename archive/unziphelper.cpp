@@ -208,9 +208,10 @@ void TAbUnzipHelper::uzUnShrink() {
 
     // Frees the codes below the next free code that no code there continues (the leaves).
     // hasChild covers every 16-bit prefix, so free entries need no test.
-    std::vector<uint8_t> hasChild(65536);
+    std::unique_ptr<uint8_t[]> hasChild; // only entries below 8193 are ever read
     auto partialClear = [&] {
-        std::memset(hasChild.data(), 0, ShrinkTableSize);
+        if (!hasChild) hasChild.reset(new uint8_t[65536]);
+        std::memset(hasChild.get(), 0, ShrinkTableSize);
         for (int32_t c = 257; c < nextFree; ++c) hasChild[prefix[c]] = 1;
         for (int32_t c = 257; c < nextFree; ++c) prefix[c] = hasChild[c] ? prefix[c] : FreeCode;
         nextFree = 257;
