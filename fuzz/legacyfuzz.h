@@ -24,7 +24,9 @@ public:
         return count;
     }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        pos_ = origin == soBeginning ? offset : origin == soCurrent ? pos_ + offset : size_ + offset;
+        pos_ = origin == soBeginning ? offset
+               : origin == soCurrent ? pos_ + offset
+                                     : size_ + offset;
         return pos_;
     }
     uint32_t Crc() const { return ~crc_; }
