@@ -479,6 +479,12 @@ TEST(SlidingWindowStream, WritesReadsAndSeeks) {
         EXPECT_TRUE(std::equal(got.begin(), got.begin() + TabSlidingWindowStream::HistorySize,
                                data.begin() + back));
         EXPECT_EQ(w.ByteAt(back + 5), data[size_t(back) + 5]);
+        // Read-back beyond the history or the end fails like a seek there.
+        uint8_t byte;
+        EXPECT_THROW(w.ByteAt(0), Exception);
+        EXPECT_THROW(w.ByteAt(int64_t(at)), Exception);
+        EXPECT_THROW(w.CopyOut(0, &byte, 1), Exception);
+        EXPECT_THROW(w.CopyOut(int64_t(at), &byte, 1), Exception);
 
         w.Seek(-10, soEnd);
         try {
