@@ -10,7 +10,9 @@ TApplication instance;
 
 TApplication* const Application = &instance;
 
-TApplication::~TApplication() { FreeForms(); }
+TApplication::~TApplication() {
+    FreeForms();
+}
 
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
@@ -111,4 +113,6 @@ void TApplication::SetProgramFolder(const std::string& folder) {
     if (!programFolder_.empty() && programFolder_.back() != '\\') programFolder_ += '\\';
 }
 
-void TApplication::HandleException(const std::exception& e) { Dialogs().ShowException(e.what()); }
+void TApplication::HandleException(const std::exception& e) {
+    Dialogs().ShowException(e.what());
+}

@@ -95,7 +95,9 @@ void TControl::InheritFont(const TFont& font) {
     FontChanged();
 }
 
-TColor TControl::Color() const { return parentColor_ && parent_ ? parent_->Color() : color_; }
+TColor TControl::Color() const {
+    return parentColor_ && parent_ ? parent_->Color() : color_;
+}
 
 void TControl::SetColor(TColor color) {
     parentColor_ = false;
@@ -184,7 +186,9 @@ void TWinControl::SetStyleBits(DWORD bits, bool on, bool extended) {
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-int TWinControl::ControlId() const { return handle_ ? GetDlgCtrlID(handle_) : id_; }
+int TWinControl::ControlId() const {
+    return handle_ ? GetDlgCtrlID(handle_) : id_;
+}
 
 void TWinControl::SetControlId(int id) {
     id_ = id;
@@ -204,9 +208,13 @@ void TWinControl::SetCaption(const std::string& text) {
     SetWindowTextA(handle_, text.c_str());
 }
 
-void TWinControl::SetFocus() { ::SetFocus(handle_); }
+void TWinControl::SetFocus() {
+    ::SetFocus(handle_);
+}
 
-bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+bool TWinControl::Focused() const {
+    return handle_ && GetFocus() == handle_;
+}
 
 void TWinControl::ApplyFont() {
     GdiHandle<HFONT> font(CreateFontFrom(Font()));

@@ -40,13 +40,19 @@ UINT ButtonsOf(TMsgDlgButtons buttons) {
 
 } // namespace
 
-TDialogs& Dialogs() { return *current; }
+TDialogs& Dialogs() {
+    return *current;
+}
 
-ScopedDialogs::ScopedDialogs(TDialogs& dialogs) : previous_(current) { current = &dialogs; }
-ScopedDialogs::~ScopedDialogs() { current = previous_; }
+ScopedDialogs::ScopedDialogs(TDialogs& dialogs) : previous_(current) {
+    current = &dialogs;
+}
+ScopedDialogs::~ScopedDialogs() {
+    current = previous_;
+}
 
 int TWin32Dialogs::ShowMessageBox(const std::string& text, const std::string& caption,
-                              unsigned flags) {
+                                  unsigned flags) {
     HWND owner = (flags & MB_TASKMODAL) ? nullptr : GetActiveWindow();
     return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }

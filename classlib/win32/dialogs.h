@@ -35,7 +35,7 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A message box with MessageBox flags; returns IDOK, IDYES, ...
     virtual int ShowMessageBox(const std::string& text, const std::string& caption,
-                           unsigned flags) = 0;
+                               unsigned flags) = 0;
     // The error box for a failure that escaped an event handler.
     virtual void ShowException(const std::string& message) = 0;
 };
@@ -46,7 +46,8 @@ public:
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                             unsigned options = 0) override;
     void ShowMessage(const std::string& text) override;
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    int ShowMessageBox(const std::string& text, const std::string& caption,
+                       unsigned flags) override;
     void ShowException(const std::string& message) override;
 };
 
@@ -69,4 +70,6 @@ inline TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDl
                                unsigned options = 0) {
     return Dialogs().MessageDlg(text, type, buttons, options);
 }
-inline void ShowMessage(const std::string& text) { Dialogs().ShowMessage(text); }
+inline void ShowMessage(const std::string& text) {
+    Dialogs().ShowMessage(text);
+}

@@ -104,8 +104,8 @@ void TImage::Assign(HBITMAP bitmap, const std::string& what) {
 }
 
 void TImage::LoadFromResourceName(const std::string& name) {
-    Assign(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP,
-                                           0, 0, LR_CREATEDIBSECTION)),
+    Assign(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP, 0,
+                                           0, LR_CREATEDIBSECTION)),
            name);
 }
 
@@ -170,14 +170,13 @@ void TShape::SetBrush(const TBrush& brush) {
 }
 
 void TShape::Paint(HDC dc) {
-    GdiHandle<HPEN> pen(pen_.Width > 0 ? CreatePen(PS_INSIDEFRAME, pen_.Width,
-                                                   ColorToRGB(pen_.Color))
-                                       : static_cast<HPEN>(nullptr));
+    GdiHandle<HPEN> pen(pen_.Width > 0
+                            ? CreatePen(PS_INSIDEFRAME, pen_.Width, ColorToRGB(pen_.Color))
+                            : static_cast<HPEN>(nullptr));
     GdiHandle<HBRUSH> brush(brush_.Style == bsSolid ? CreateSolidBrush(ColorToRGB(brush_.Color))
                                                     : static_cast<HBRUSH>(nullptr));
     HGDIOBJ oldPen = SelectObject(dc, pen.Get() ? pen.Get() : GetStockObject(NULL_PEN));
-    HGDIOBJ oldBrush =
-        SelectObject(dc, brush.Get() ? brush.Get() : GetStockObject(NULL_BRUSH));
+    HGDIOBJ oldBrush = SelectObject(dc, brush.Get() ? brush.Get() : GetStockObject(NULL_BRUSH));
     Rectangle(dc, left_, top_, left_ + width_, top_ + height_);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);

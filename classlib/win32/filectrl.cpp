@@ -71,8 +71,8 @@ void TDriveComboBox::BuildList() {
         UINT type = GetDriveTypeA(root.c_str());
         if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) {
             char label[MAX_PATH + 1] = "";
-            if (GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr,
-                                      nullptr, nullptr, 0) &&
+            if (GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr,
+                                      nullptr, 0) &&
                 label[0])
                 text += std::string(" [") + label + "]";
         }
@@ -85,7 +85,9 @@ void TDriveComboBox::BuildList() {
         SendMessageA(handle_, CB_SETCURSEL, static_cast<WPARAM>(it - letters_.begin()), 0);
 }
 
-int TDriveComboBox::Count() const { return static_cast<int>(letters_.size()); }
+int TDriveComboBox::Count() const {
+    return static_cast<int>(letters_.size());
+}
 
 std::string TDriveComboBox::Item(int index) const {
     LRESULT n = SendMessageA(handle_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -157,7 +159,8 @@ void TDirectoryListBox::BuildList() {
     } else if (directory_.compare(0, 2, "\\\\") == 0) {
         // A UNC share counts as the root: \\server\share.
         size_t share = directory_.find('\\', 2);
-        size_t end = share == std::string::npos ? std::string::npos : directory_.find('\\', share + 1);
+        size_t end =
+            share == std::string::npos ? std::string::npos : directory_.find('\\', share + 1);
         components_.push_back(directory_.substr(0, end));
         start = end == std::string::npos ? directory_.size() : end + 1;
     }
@@ -179,7 +182,9 @@ void TDirectoryListBox::BuildList() {
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-void TDirectoryListBox::Update() { BuildList(); }
+void TDirectoryListBox::Update() {
+    BuildList();
+}
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
     if (!SetCurrentDirectoryA(path.c_str())) {
@@ -232,7 +237,9 @@ std::string TDirectoryListBox::ItemPath(int index) const {
     return path;
 }
 
-void TDirectoryListBox::OpenItem(int index) { SetDirectory(ItemPath(index)); }
+void TDirectoryListBox::OpenItem(int index) {
+    SetDirectory(ItemPath(index));
+}
 
 void TDirectoryListBox::Command(WORD code) {
     if (code != LBN_DBLCLK) return;
@@ -240,7 +247,9 @@ void TDirectoryListBox::Command(WORD code) {
     if (index >= 0) OpenItem(static_cast<int>(index));
 }
 
-void TDirectoryListBox::MeasureItem(MEASUREITEMSTRUCT& item) { item.itemHeight = itemHeight_; }
+void TDirectoryListBox::MeasureItem(MEASUREITEMSTRUCT& item) {
+    item.itemHeight = itemHeight_;
+}
 
 void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     if (item.itemID == static_cast<UINT>(-1)) return;
@@ -254,8 +263,8 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     int x = r.left + 2 + level * 7;
     // A small folder mark: open for the path, closed for subfolders.
     RECT mark{x, r.top + 3, x + 12, r.bottom - 3};
-    HBRUSH markBrush = CreateSolidBrush(index <= currentIndex_ ? RGB(255, 224, 128)
-                                                               : RGB(230, 190, 80));
+    HBRUSH markBrush =
+        CreateSolidBrush(index <= currentIndex_ ? RGB(255, 224, 128) : RGB(230, 190, 80));
     FillRect(dc, &mark, markBrush);
     DeleteObject(markBrush);
     FrameRect(dc, &mark, GetSysColorBrush(COLOR_BTNSHADOW));

@@ -12,7 +12,9 @@ using TColor = uint32_t;
 constexpr TColor TColorRGB(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
 }
-constexpr TColor SystemColor(int index) { return 0x80000000u | static_cast<TColor>(index); }
+constexpr TColor SystemColor(int index) {
+    return 0x80000000u | static_cast<TColor>(index);
+}
 
 constexpr TColor clBlack = TColorRGB(0, 0, 0);
 constexpr TColor clWhite = TColorRGB(255, 255, 255);

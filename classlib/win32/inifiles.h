@@ -18,8 +18,7 @@ public:
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
     // Raises EIniFileException when the file cannot be written.
-    void WriteString(const std::string& section, const std::string& key,
-                     const std::string& value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // The default when the value is missing or is not a whole number.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     void WriteInteger(const std::string& section, const std::string& key, int value);

@@ -21,11 +21,11 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     HKEY opened = nullptr;
     LONG rc;
     if (canCreate && !relative.empty())
-        rc = RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             access_, nullptr, &opened, nullptr);
+        rc = RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
+                             nullptr, &opened, nullptr);
     else
-        rc = RegOpenKeyExA(base, relative.empty() ? nullptr : relative.c_str(), 0, access_,
-                           &opened);
+        rc =
+            RegOpenKeyExA(base, relative.empty() ? nullptr : relative.c_str(), 0, access_, &opened);
     if (rc != ERROR_SUCCESS) return false;
     std::string path = fromCurrent ? currentPath_ + "\\" + relative : relative;
     CloseKey();
@@ -52,8 +52,7 @@ bool TRegistry::KeyExists(const std::string& key) {
     std::string relative;
     HKEY base = BaseFor(key, relative);
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(base, relative.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExA(base, relative.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
     RegCloseKey(opened);
     return true;
 }
@@ -68,16 +67,14 @@ bool TRegistry::DeleteKey(const std::string& key) {
 }
 
 bool TRegistry::ValueExists(const std::string& name) const {
-    return current_ &&
-           RegQueryValueExA(current_, name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
-               ERROR_SUCCESS;
+    return current_ && RegQueryValueExA(current_, name.c_str(), nullptr, nullptr, nullptr,
+                                        nullptr) == ERROR_SUCCESS;
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) const {
     DWORD type = 0;
     if (!current_ ||
-        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
         return rdUnknown;
     switch (type) {
     case REG_SZ: return rdString;
@@ -95,8 +92,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
 std::string TRegistry::ReadString(const std::string& name) const {
     DWORD type = 0, size = 0;
     if (!current_ ||
-        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) !=
-            ERROR_SUCCESS ||
+        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         size == 0)
         return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ)
@@ -109,8 +105,10 @@ std::string TRegistry::ReadString(const std::string& name) const {
         DWORD got = size;
         rc = RegQueryValueExA(current_, name.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &got);
-        if (rc == ERROR_SUCCESS) size = got;
-        else if (rc == ERROR_MORE_DATA) size = got;
+        if (rc == ERROR_SUCCESS)
+            size = got;
+        else if (rc == ERROR_MORE_DATA)
+            size = got;
     } while (rc == ERROR_MORE_DATA);
     if (rc != ERROR_SUCCESS) throw ERegistryException("Failed to get data for '" + name + "'");
     if (type != REG_SZ && type != REG_EXPAND_SZ)
@@ -123,8 +121,8 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 void TRegistry::PutData(const std::string& name, const void* data, DWORD size, DWORD type) {
-    if (!current_ || RegSetValueExA(current_, name.c_str(), 0, type,
-                                    static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
+    if (!current_ || RegSetValueExA(current_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                                    size) != ERROR_SUCCESS)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 

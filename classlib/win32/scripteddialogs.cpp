@@ -35,7 +35,7 @@ void TScriptedDialogs::ShowMessage(const std::string& text) {
 }
 
 int TScriptedDialogs::ShowMessageBox(const std::string& text, const std::string& caption,
-                                 unsigned flags) {
+                                     unsigned flags) {
     TDialogCall call;
     call.kind = TDialogCall::kMessageBox;
     call.Text = text;

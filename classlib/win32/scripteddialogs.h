@@ -29,7 +29,8 @@ public:
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                             unsigned options = 0) override;
     void ShowMessage(const std::string& text) override;
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    int ShowMessageBox(const std::string& text, const std::string& caption,
+                       unsigned flags) override;
     void ShowException(const std::string& message) override;
 
     // The texts asked so far, in order.

@@ -36,7 +36,9 @@ TShellLink::~TShellLink() {
     link_->Release();
 }
 
-HRESULT TShellLink::SetPath(const std::string& path) { return link_->SetPath(path.c_str()); }
+HRESULT TShellLink::SetPath(const std::string& path) {
+    return link_->SetPath(path.c_str());
+}
 
 HRESULT TShellLink::SetArguments(const std::string& arguments) {
     return link_->SetArguments(arguments.c_str());
@@ -80,6 +82,7 @@ TShellLinkInfo ReadShellLink(const std::string& linkFile) {
     ComInitializer com;
     TShellLink link;
     HRESULT hr = link.Load(linkFile);
-    if (FAILED(hr)) throw EOleError(ErrorText(("Cannot read the link " + linkFile).c_str(), hr), hr);
+    if (FAILED(hr))
+        throw EOleError(ErrorText(("Cannot read the link " + linkFile).c_str(), hr), hr);
     return TShellLinkInfo{link.Path(), link.Arguments(), link.WorkingDirectory()};
 }

@@ -55,7 +55,8 @@ void TLabel::AdjustSize() {
     if (!autoSize_ || !handle_) return;
     std::string text = Caption();
     HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(handle_, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(handle_, WM_GETFONT, 0, 0)));
     RECT r{0, 0, wordWrap_ ? width_ : 0, 0};
     UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0);
     DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r, format);
@@ -237,7 +238,9 @@ const std::vector<std::string>& TMemoLines::Cached() const {
     return memo_.lines_;
 }
 
-int TMemoLines::Count() const { return static_cast<int>(Cached().size()); }
+int TMemoLines::Count() const {
+    return static_cast<int>(Cached().size());
+}
 
 std::string TMemoLines::operator[](int index) const {
     const auto& lines = Cached();
@@ -324,7 +327,9 @@ void TMemoLines::Delete(int index) {
     Replace(Offset(index), Offset(index + 1), "");
 }
 
-void TMemoLines::Clear() { SetText(""); }
+void TMemoLines::Clear() {
+    SetText("");
+}
 
 void TMemoLines::LoadFromFile(const std::string& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -403,7 +408,9 @@ void TListBoxItems::Delete(int index) {
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-void TListBoxItems::Clear() { SendMessageA(box_.Handle(), LB_RESETCONTENT, 0, 0); }
+void TListBoxItems::Clear() {
+    SendMessageA(box_.Handle(), LB_RESETCONTENT, 0, 0);
+}
 
 int TListBoxItems::IndexOf(const std::string& item) const {
     LRESULT index = SendMessageA(box_.Handle(), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),

@@ -50,7 +50,10 @@ public:
         OnClose = [this](TCloseAction& action) { FormClose(action); };
     }
 
-    void Edit1Change() { Button1.SetEnabled(!Edit1.Text().empty()); ++changes; }
+    void Edit1Change() {
+        Button1.SetEnabled(!Edit1.Text().empty());
+        ++changes;
+    }
     void Button1Click() { ++installClicks; }
     void Button2Click() {
         ++browseClicks;
@@ -81,7 +84,9 @@ protected:
     ScopedDialogs scope{dialogs};
 };
 
-void Pump() { Application->ProcessMessages(); }
+void Pump() {
+    Application->ProcessMessages();
+}
 
 TEST_F(FormsTest, PropertiesReadBack) {
     TTestForm* form = Application->CreateForm<TTestForm>();
@@ -126,8 +131,7 @@ TEST_F(FormsTest, ClicksAndChangesReachTheHandlers) {
     TTestForm* form = Application->CreateForm<TTestForm>();
     form->Show();
     // A driver's click: WM_COMMAND to the form, for a button that sits on a panel.
-    SendMessageA(form->Handle(), WM_COMMAND,
-                 MAKEWPARAM(form->Button2.ControlId(), BN_CLICKED),
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button2.ControlId(), BN_CLICKED),
                  reinterpret_cast<LPARAM>(form->Button2.Handle()));
     EXPECT_EQ(form->browseClicks, 1);
     SendMessageA(form->Button2.Handle(), BM_CLICK, 0, 0);
@@ -178,7 +182,7 @@ TEST_F(FormsTest, CloseAsksTheHandlerAndTheMainFormEndsTheProgram) {
     main->keepOpen = false;
     main->Close();
     EXPECT_TRUE(Application->Terminated());
-    Application->Run();  // returns at once and frees the forms
+    Application->Run(); // returns at once and frees the forms
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
@@ -279,7 +283,8 @@ TEST_F(FormsTest, MemoLinesAndSortedListBox) {
 
 TEST_F(FormsTest, FolderListFollowsAndMovesTheCurrentFolder) {
     ScratchFolder dir;
-    for (const char* name : {"beta", "Alpha", "gamma"}) CreateDirectoryA((dir / name).c_str(), nullptr);
+    for (const char* name : {"beta", "Alpha", "gamma"})
+        CreateDirectoryA((dir / name).c_str(), nullptr);
     WriteWholeFile(dir / "file.txt", "not a folder");
     char saved[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, saved);
@@ -320,7 +325,8 @@ TEST_F(FormsTest, FolderListFollowsAndMovesTheCurrentFolder) {
     ASSERT_GT(drives.Count(), 0);
     bool listed = false;
     for (int i = 0; i < drives.Count(); ++i)
-        listed = listed || drives.Item(i).compare(0, 2, std::string(1, char(tolower(dir.Path()[0]))) + ":") == 0;
+        listed = listed || drives.Item(i).compare(
+                               0, 2, std::string(1, char(tolower(dir.Path()[0]))) + ":") == 0;
     EXPECT_TRUE(listed);
 
     SetCurrentDirectoryA(saved);
