@@ -151,6 +151,66 @@ TEST_F(FormsTest, ClicksAndChangesReachTheHandlers) {
     EXPECT_EQ(dialogs.Calls.size(), 0u);
 }
 
+TEST_F(FormsTest, EnterPressesTheDefaultButtonThroughTheMessageLoop) {
+    TTestForm* form = Application->CreateForm<TTestForm>();
+    form->Edit1.SetText("C:\\Tarnwick");
+    form->Show();
+    ASSERT_TRUE(form->Button1.Focused()) << "the default button takes the focus first";
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(GetFocus(), WM_KEYUP, VK_RETURN, 0);
+    Pump();
+    EXPECT_EQ(form->installClicks, 1);
+    // From the edit field too: Enter goes to the default button.
+    form->Edit1.SetFocus();
+    PostMessageA(form->Edit1.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(form->Edit1.Handle(), WM_KEYUP, VK_RETURN, 0);
+    Pump();
+    EXPECT_EQ(form->installClicks, 2);
+    EXPECT_EQ(form->browseClicks, 0);
+}
+
+TEST_F(FormsTest, ImageLoadsABitmap) {
+    // A 2 x 3 pixel 24-bit bitmap file.
+    std::string bmp = "BM";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp += char((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        bmp += char(v & 0xFF);
+        bmp += char(v >> 8);
+    };
+    u32(14 + 40 + 3 * 8);
+    u32(0);
+    u32(14 + 40);
+    u32(40);
+    u32(2);
+    u32(3);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(3 * 8);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    bmp += std::string(3 * 8, '\x40');
+    ScratchFolder dir;
+    WriteWholeFile(dir / "p.bmp", bmp);
+
+    TTestForm* form = Application->CreateForm<TTestForm>();
+    TImage image(form);
+    EXPECT_TRUE(image.Empty());
+    image.LoadFromFile(dir / "p.bmp");
+    EXPECT_EQ(image.PictureWidth(), 2);
+    EXPECT_EQ(image.PictureHeight(), 3);
+    image.SetStretch(true);
+    image.SetBounds(4, 4, 100, 130);
+    form->Show();
+    UpdateWindow(form->Handle());
+    EXPECT_THROW(image.LoadFromFile(dir / "missing.bmp"), Exception);
+    EXPECT_THROW(image.LoadFromResourceName("NOSUCHBITMAP"), Exception);
+}
+
 TEST_F(FormsTest, HandlerFailureGoesToTheErrorBoxAndTheProgramGoesOn) {
     TTestForm* form = Application->CreateForm<TTestForm>();
     form->failBrowse = true;
