@@ -392,6 +392,64 @@ TEST_F(FormsTest, FolderListFollowsAndMovesTheCurrentFolder) {
     SetCurrentDirectoryA(saved);
 }
 
+TEST_F(FormsTest, MessagesAreHandledInsideAHandlerThatProcessesThem) {
+    // A long click handler that lets messages through, as the install run does between
+    // entries: the close request runs inside it and only marks the end of the program.
+    TTestForm* form = Application->CreateForm<TTestForm>();
+    form->Show();
+    int closesSeen = 0;
+    form->Button2.OnClick = [&] {
+        PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            Application->ProcessMessages();
+            closesSeen = form->closeRequests;
+        }
+    };
+    SendMessageA(form->Button2.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(closesSeen, 1);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(IsWindow(form->Handle())) << "the window lives until the loop ends";
+}
+
+TEST_F(FormsTest, Win32DialogIsARealMessageBox) {
+    // Plays the user: finds the box by its class and text and presses Yes.
+    TWin32Dialogs real;
+    ScopedDialogs useReal(real);
+    std::string seenText;
+    std::string seenCaption;
+    TTimer user;
+    user.SetInterval(50);
+    user.SetOnTimer([&] {
+        HWND box = FindWindowA("#32770", nullptr);
+        if (!box) return;
+        char text[256] = "", caption[64] = "";
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        GetWindowTextA(box, caption, sizeof caption);
+        seenText = text;
+        seenCaption = caption;
+        user.SetEnabled(false);
+        SendMessageA(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(MessageDlg("Directory does not exist. Do you want the installer to create it?",
+                         mtInformation, mbYesNo),
+              mrYes);
+    EXPECT_EQ(seenText, "Directory does not exist. Do you want the installer to create it?");
+    EXPECT_EQ(seenCaption, "Information");
+}
+
+TEST_F(FormsTest, ProgramFolderComesFromTheModuleUnlessSet) {
+    std::string exe = Application->ExeName();
+    std::string folder = Application->ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_EQ(exe.compare(0, folder.size(), folder), 0);
+    EXPECT_EQ(Application->Title(), "classlib_win32_tests");
+    Application->SetProgramFolder("C:\\Setup");
+    EXPECT_EQ(Application->ProgramFolder(), "C:\\Setup\\");
+    Application->SetProgramFolder("");
+    EXPECT_EQ(Application->ProgramFolder(), folder);
+}
+
 TEST_F(FormsTest, ScriptedDialogsAnswerFromTheQueueAndRecord) {
     dialogs.Answer(mrYes);
     dialogs.Answer(mrNo);
