@@ -29,6 +29,7 @@ TABLE = os.path.join(TOP, "common", "shortcuttable.h")
 STAMP = (2026, 11, 2, 9, 26, 0)
 ATTR_DIRECTORY = 0x10
 ATTR_ARCHIVE = 0x20
+MACHINES = {0x014C: "i386", 0x8664: "x86-64"}
 
 
 class PackError(Exception):
@@ -98,6 +99,30 @@ def stage_tree(build, stage, version, with_uninstaller):
             shutil.copyfile(source, dest)
 
 
+def pe_machine(path):
+    """The machine a Windows program is built for, from its PE header."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    pe = int.from_bytes(head[0x3C:0x40], "little") if head[:2] == b"MZ" else -1
+    if pe < 0 or head[pe:pe + 4] != b"PE\0\0":
+        raise PackError("%s is not a Windows program" % path)
+    machine = int.from_bytes(head[pe + 4:pe + 6], "little")
+    return MACHINES.get(machine, "machine 0x%04X" % machine)
+
+
+def check_machines(stage):
+    """All programs of the payload must run on the same machine (a 32-bit installation must
+    not get a 64-bit Uninstall.exe)."""
+    machines = {}
+    for name, path in entries(stage):
+        if name.lower().endswith(".exe"):
+            machines.setdefault(pe_machine(path), []).append(name)
+    if len(machines) > 1:
+        raise PackError("the programs are built for different machines: " + "; ".join(
+            "%s: %s" % (m, ", ".join(names)) for m, names in sorted(machines.items())))
+    return next(iter(machines), "no programs")
+
+
 def entries(stage):
     """(name, path) of every folder and file below stage; folder names end in '/'."""
     found = []
@@ -145,18 +170,27 @@ def check_zip(path, tarnzip):
 
 def pack(build, out, with_uninstaller):
     version = read_version()
+    # A failed pack must not leave the last good archive behind to be shipped by mistake.
+    for name in ("Tarnwick.zip", "Tarnwick.ini"):
+        if os.path.exists(os.path.join(out, name)):
+            os.remove(os.path.join(out, name))
     stage = os.path.join(out, "stage")
     stage_tree(build, stage, version, with_uninstaller)
+    machine = check_machines(stage)
 
     archive = os.path.join(out, "Tarnwick.zip")
     build_zip(stage, archive)
     with open(os.path.join(out, "Tarnwick.ini"), "wb") as f:
         f.write(b"[Tarnwick]\r\nVersion=%s\r\n" % version.encode("ascii"))
 
-    checks = check_zip(archive, os.path.join(TOP, "build", "native", "bin", "tarnzip"))
+    try:
+        checks = check_zip(archive, os.path.join(TOP, "build", "native", "bin", "tarnzip"))
+    except PackError:
+        os.remove(archive)
+        raise
     count = len(entries(stage))
-    print("pack: %s (%d entries, version %s%s), checked with %s" % (
-        archive, count, version, "" if with_uninstaller else ", without Uninstall.exe",
+    print("pack: %s (%d entries, version %s, %s%s), checked with %s" % (
+        archive, count, version, machine, "" if with_uninstaller else ", without Uninstall.exe",
         " and ".join(checks)))
     return archive
 

@@ -110,16 +110,35 @@ class Payload(unittest.TestCase):
                 self.assertIn("Pages:           1", result.stdout)
                 self.assertEqual(result.stderr, "", target)
 
-    def test_missing_uninstaller_stops_the_packer_before_it_writes(self):
-        # A build folder with the product's programs but no Uninstall.exe.
-        build = os.path.join(self.scratch, "build-without-uninstaller")
+    def fake_build(self, name):
+        """A build folder holding copies of the product's programs and nothing else."""
+        build = os.path.join(self.scratch, name)
         shutil.copytree(os.path.join(ARGS.build_dir, "product", "bin"),
                         os.path.join(build, "product", "bin"))
+        return build
+
+    def test_missing_uninstaller_stops_the_packer_before_it_writes(self):
+        build = self.fake_build("build-without-uninstaller")
         out = os.path.join(build, "payload")
         result = run_pack(build, out, without_uninstaller=False)
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("Uninstall.exe is missing", result.stderr)
         self.assertFalse(os.path.exists(out))
+
+    def test_programs_of_another_machine_are_refused(self):
+        build = self.fake_build("build-with-mixed-machines")
+        program = bytearray(read(os.path.join(build, "product", "bin", "tarnsh.exe")))
+        pe = int.from_bytes(program[0x3C:0x40], "little")
+        machine = int.from_bytes(program[pe + 4:pe + 6], "little")
+        other = 0x8664 if machine == 0x014C else 0x014C
+        program[pe + 4:pe + 6] = other.to_bytes(2, "little")
+        os.makedirs(os.path.join(build, "bin"))
+        with open(os.path.join(build, "bin", "Uninstall.exe"), "wb") as f:
+            f.write(program)
+        result = run_pack(build, os.path.join(build, "payload"), without_uninstaller=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("different machines", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(build, "payload", "Tarnwick.zip")))
 
 
 def main():
