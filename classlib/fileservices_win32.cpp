@@ -1,0 +1,149 @@
+#ifdef _WIN32
+#include "fileservices.h"
+
+#include <windows.h>
+
+namespace FileServices {
+
+namespace {
+
+uint32_t Result(BOOL ok) {
+    return ok ? 0 : GetLastError();
+}
+
+// The conversion calls may fail without setting an error; a failure must not read as 0.
+uint32_t FailureCode() {
+    DWORD code = GetLastError();
+    return code ? code : ERROR_INVALID_PARAMETER;
+}
+
+} // namespace
+
+bool IsHostRootedPath(const std::string&) {
+    return false;
+}
+
+bool FileExists(const std::string& name) {
+    uint32_t attr = GetAttributes(name);
+    return attr != faInvalid && !(attr & faDirectory);
+}
+
+bool DirectoryExists(const std::string& name) {
+    uint32_t attr = GetAttributes(name);
+    return attr != faInvalid && (attr & faDirectory);
+}
+
+uint32_t GetAttributes(const std::string& name) {
+    if (name.empty()) return faInvalid;
+    return GetFileAttributesA(name.c_str());
+}
+
+uint32_t SetAttributes(const std::string& name, uint32_t attributes) {
+    return Result(SetFileAttributesA(name.c_str(), attributes));
+}
+
+uint32_t CreateFolder(const std::string& name) {
+    return Result(CreateDirectoryA(name.c_str(), nullptr));
+}
+
+uint32_t RemoveFolder(const std::string& name) {
+    return Result(RemoveDirectoryA(name.c_str()));
+}
+
+uint32_t EraseFile(const std::string& name) {
+    return Result(DeleteFileA(name.c_str()));
+}
+
+uint32_t CopyFileTo(const std::string& source, const std::string& dest, bool failIfExists) {
+    return Result(CopyFileA(source.c_str(), dest.c_str(), failIfExists));
+}
+
+int64_t FirstMatchSize(const std::string& name) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(name.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return -1;
+    FindClose(find);
+    return static_cast<int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+uint32_t SetLastWriteDos(const std::string& name, uint32_t dosDateTime) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    uint32_t result = 0;
+    FILETIME local, utc;
+    SetLastError(0);
+    if (!DosDateTimeToFileTime(HIWORD(dosDateTime), LOWORD(dosDateTime), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(file, nullptr, nullptr, &utc))
+        result = FailureCode();
+    CloseHandle(file);
+    return result;
+}
+
+bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FILETIME local;
+    WORD date, time;
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data) ||
+        !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+        !FileTimeToDosDateTime(&local, &date, &time))
+        return false;
+    dosDateTime = static_cast<uint32_t>(date) << 16 | time;
+    return true;
+}
+
+uint32_t FlushFile(intptr_t handle) {
+    return Result(FlushFileBuffers(reinterpret_cast<HANDLE>(handle)));
+}
+
+std::string TempFolder() {
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof buffer, buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+std::string TempFileName(const std::string& folder, const std::string& prefix, uint32_t unique) {
+    char buffer[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer)) return {};
+    return buffer;
+}
+
+std::string CurrentFolder() {
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+std::string ExpandFileName(const std::string& name) {
+    char buffer[MAX_PATH + 1];
+    char* filePart;
+    DWORD n = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, &filePart);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : name;
+}
+
+TDriveType DriveType(const std::string& root) {
+    return static_cast<TDriveType>(GetDriveTypeA(root.c_str()));
+}
+
+int64_t FreeBytesForCaller(const std::string& root) {
+    ULARGE_INTEGER available, total, free;
+    if (!GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free)) return -1;
+    return static_cast<int64_t>(available.QuadPart);
+}
+
+int64_t FreeBytesOnVolume(const std::string& root) {
+    DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
+    if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                           &clusters))
+        return -1;
+    return static_cast<int64_t>(bytesPerSector) * sectorsPerCluster * freeClusters;
+}
+
+std::string OemToAnsiString(const std::string& oem) {
+    std::string ansi = oem;
+    if (!ansi.empty()) OemToCharBuffA(ansi.data(), &ansi[0], static_cast<DWORD>(ansi.size()));
+    return ansi;
+}
+
+} // namespace FileServices
+#endif
