@@ -3,6 +3,7 @@
 
 #include "controls.h"
 #include "forms.h"
+#include "stringlist.h"
 
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ public:
     void SetText(const std::string& text);
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
+    void Assign(const TStringList& list) { SetText(list.Text()); }
+    void AssignTo(TStringList& list) const { list.SetText(Text()); }
 
 private:
     const std::vector<std::string>& Cached() const;

@@ -308,6 +308,12 @@ TEST_F(FormsTest, MemoLinesAndSortedListBox) {
     memo.Lines.SaveToFile(dir / "out.txt");
     EXPECT_EQ(ReadWholeFile(dir / "out.txt"), "a extracted\r\nb\r\nc\r\n\r\nd\r\n");
     EXPECT_THROW(memo.Lines.LoadFromFile(dir / "missing.txt"), EFOpenError);
+    TStringList copy;
+    memo.Lines.AssignTo(copy);
+    EXPECT_EQ(copy.Count(), 5);
+    copy.Add("");
+    memo.Lines.Assign(copy);
+    EXPECT_EQ(memo.Lines.Count(), 6) << "an empty last line is kept";
 
     // Big texts pass the edit control's default limit.
     std::string many;
