@@ -224,6 +224,25 @@ TEST_F(FormsTest, HandlerFailureGoesToTheErrorBoxAndTheProgramGoesOn) {
     EXPECT_FALSE(Application->Terminated());
 }
 
+TEST_F(FormsTest, FailedOnCreateIsShownAndTheFormLivesOn) {
+    struct TFailingForm : TTestForm {
+        TFailingForm() {
+            OnCreate = [this] {
+                Edit1.SetText("before the failure");
+                throw EFOpenError("Cannot open file \"Tarnwick.zip\"");
+            };
+        }
+    };
+    TFailingForm* form = nullptr;
+    Application->CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Application->MainForm(), form);
+    EXPECT_EQ(form->Edit1.Text(), "before the failure");
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kException);
+    EXPECT_EQ(dialogs.Calls[0].Text, "Cannot open file \"Tarnwick.zip\"");
+}
+
 TEST_F(FormsTest, CloseAsksTheHandlerAndTheMainFormEndsTheProgram) {
     TTestForm* main = Application->CreateForm<TTestForm>();
     TTestForm* second = Application->CreateForm<TTestForm>();
