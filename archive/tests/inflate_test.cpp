@@ -80,6 +80,38 @@ TEST(Inflate, LengthSymbol285InBothModes) {
     EXPECT_EQ(d64.checksum, Crc(d64.output));
 }
 
+TEST(Inflate, TwoMaximalDeflate64MatchesJustBelowTheWritePoint) {
+    // Stored blocks fill the window to 1 byte below the write point; then two matches of
+    // 65538 bytes in a row, more than the room past the write point.
+    BitWriter w;
+    std::vector<uint8_t> expect;
+    for (uint32_t len : {65535u, 32768u}) {
+        w.Put(0, 1);
+        w.Put(0, 2);
+        std::vector<uint8_t> b = {uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
+                                  uint8_t(~len >> 8)};
+        for (uint32_t i = 0; i < len; ++i) b.push_back(static_cast<uint8_t>(i * 13 % 241));
+        expect.insert(expect.end(), b.begin() + 4, b.end());
+        w.PutBytes(b);
+    }
+    w.Put(1, 1);
+    w.Put(1, 2);
+    for (int i = 0; i < 2; ++i) {
+        w.PutFixedLiteral(285);
+        w.Put(0xFFFF, 16);
+        w.PutFixedDistance(29); // 24577 + 13 bits
+        w.Put(8191, 13);
+        for (int k = 0; k < 65538; ++k) expect.push_back(expect[expect.size() - 32768]);
+    }
+    w.PutFixedLiteral('z');
+    expect.push_back('z');
+    w.PutFixedLiteral(256);
+    Result r = Run64(w.Bytes());
+    ASSERT_EQ(r.output.size(), expect.size());
+    EXPECT_EQ(r.output, expect);
+    EXPECT_EQ(r.checksum, Crc(expect));
+}
+
 // A stored block of 65535 bytes, then a static block with the given distance symbol.
 std::vector<uint8_t> FarDistanceStream(int distanceSymbol, uint32_t extra) {
     BitWriter w;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dfhuffman.h"
+#include "exceptions.h"
 #include "inflate.h"
 
 #include <cstdint>
