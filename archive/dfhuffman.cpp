@@ -3,6 +3,7 @@
 #include "exceptions.h"
 #include "inflateerrors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,8 @@ const uint8_t dfc_CodeLengthIndex[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 namespace {
+
+constexpr int MaxPrimaryBits = 10;
 
 struct ByteReversal {
     uint8_t t[256];
@@ -74,7 +77,16 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
 
     uint32_t size = 1u << FMaxCodeLen;
     FMask = size - 1;
-    if (FUsage != huEncoding) FDecodes.assign(size, AbDfUnusedEntry);
+    // Second-level tables take the bits above the first level's, for all long codes alike.
+    FPrimaryBits = FMaxCodeLen < MaxPrimaryBits ? FMaxCodeLen : MaxPrimaryBits;
+    const uint32_t primary = 1u << FPrimaryBits;
+    const int subBits = FMaxCodeLen - FPrimaryBits;
+    uint32_t used = primary;
+    if (FUsage != huEncoding) {
+        // At most one second-level table per first-level entry: never more than 2 * size.
+        if (FDecodes.size() < 2 * size) FDecodes.resize(2 * size);
+        std::fill(FDecodes.begin(), FDecodes.begin() + primary, AbDfUnusedEntry);
+    }
     if (FUsage != huDecoding) FEncodes.assign(static_cast<size_t>(FAlphaSize), AbDfUnusedEntry);
 
     uint32_t nextCode[16] = {};
@@ -84,6 +96,7 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
         code = (code + static_cast<uint32_t>(bitCount[bits - 1])) << 1;
         nextCode[bits] = code;
     }
+    uint32_t* table = FDecodes.data();
     for (int s = 0; s < count; ++s) {
         int len = lengths[s];
         if (len == 0) continue;
@@ -92,18 +105,34 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
             (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
         uint32_t entry = static_cast<uint32_t>(s) | uint32_t(len) << 16;
         if (extraBits && s >= extraOffset) entry |= uint32_t(extraBits[s - extraOffset]) << 24;
-        if (FUsage != huEncoding)
-            for (uint32_t i = reversed; i < size; i += 1u << len) FDecodes[i] = entry;
         if (FUsage != huDecoding)
             FEncodes[static_cast<size_t>(s)] =
                 (entry & 0xFF000000) | uint32_t(len) << 16 | reversed;
+        if (FUsage == huEncoding) continue;
+        if (len <= FPrimaryBits) {
+            for (uint32_t i = reversed; i < primary; i += 1u << len) table[i] = entry;
+            continue;
+        }
+        uint32_t& link = table[reversed & (primary - 1)];
+        if (!IsLink(link)) {
+            link = used | uint32_t(subBits) << 24;
+            std::fill(table + used, table + used + (1u << subBits), AbDfUnusedEntry);
+            used += 1u << subBits;
+        }
+        uint32_t* sub = table + (link & 0xFFFF);
+        for (uint32_t i = reversed >> FPrimaryBits; i < (1u << subBits);
+             i += 1u << (len - FPrimaryBits))
+            sub[i] = entry;
     }
 }
 
 uint32_t TAbDfDecodeHuffmanTree::Decode(uint32_t lookupBits) const {
     Assert((lookupBits & ~FMask) == 0, "TAbDfDecodeHuffmanTree.Decode: trying to decode too many "
                                        "bits, use LookupBitLength property");
-    return FDecodes[lookupBits];
+    uint32_t e = FDecodes[lookupBits & ((1u << FPrimaryBits) - 1)];
+    if (IsLink(e))
+        e = FDecodes[(e & 0xFFFF) + ((lookupBits >> FPrimaryBits) & ((1u << (e >> 24)) - 1))];
+    return e;
 }
 
 uint32_t TAbDfDecodeHuffmanTree::Encode(int symbol) const {

@@ -32,7 +32,14 @@ public:
 
     // The longest code present (0 when there is none): the bits a lookup takes.
     int LookupBitLength() const { return FMaxCodeLen; }
+
+    // Inside, the table is split in two levels so that the common short codes sit in a
+    // small, cache-friendly first level: an entry with code length 0 links to a second-level
+    // table (symbol field: its offset, extra field: the bits it takes above PrimaryBits).
+    // Decode gives the same entries as the full single-level table would.
+    int PrimaryBits() const { return FPrimaryBits; }
     const uint32_t* DecodeTable() const { return FDecodes.data(); }
+    static bool IsLink(uint32_t e) { return (e & 0x00FF0000) == 0; }
 
 private:
     int FAlphaSize;
@@ -40,6 +47,7 @@ private:
     TAbDfHuffmanUsage FUsage;
     int FMaxCodeLen = 0;
     uint32_t FMask = 0;
+    int FPrimaryBits = 0;
     std::vector<uint32_t> FDecodes;
     std::vector<uint32_t> FEncodes;
 };

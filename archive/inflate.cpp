@@ -58,9 +58,11 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         return false;
     }
     const uint32_t* litTable = T.DecodeTable();
-    const uint32_t litMask = (1u << T.LookupBitLength()) - 1;
+    const int litBits = T.PrimaryBits();
+    const uint32_t litMask = (1u << litBits) - 1;
     const uint32_t* distTable = U.DecodeTable();
-    const uint32_t distMask = (1u << U.LookupBitLength()) - 1;
+    const int distBits = U.PrimaryBits();
+    const uint32_t distMask = (1u << distBits) - 1;
     const bool haveDistances = U.LookupBitLength() > 0;
     uint8_t* const window = out.Buffer();
     const int32_t writePoint = out.WritePoint();
@@ -95,12 +97,16 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         if (b.end - ip < Margin) break;
         refill();
         uint32_t e = litTable[bits & litMask];
+        if (TAbDfDecodeHuffmanTree::IsLink(e))
+            e = litTable[(e & 0xFFFF) + ((bits >> litBits) & ((1u << (e >> 24)) - 1))];
         uint32_t sym = e & 0xFFFF;
         if (sym < 256) {
             consume((e >> 16) & 0xFF);
             window[pos++] = static_cast<uint8_t>(sym);
             // A second literal from the same refill.
             e = litTable[bits & litMask];
+            if (TAbDfDecodeHuffmanTree::IsLink(e))
+                e = litTable[(e & 0xFFFF) + ((bits >> litBits) & ((1u << (e >> 24)) - 1))];
             sym = e & 0xFFFF;
             if (sym >= 256 || pos >= writePoint) continue;
             consume((e >> 16) & 0xFF);
@@ -133,6 +139,8 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         }
         if (count < 32) refill();
         e = distTable[bits & distMask];
+        if (TAbDfDecodeHuffmanTree::IsLink(e))
+            e = distTable[(e & 0xFFFF) + ((bits >> distBits) & ((1u << (e >> 24)) - 1))];
         uint32_t q = e & 0xFFFF;
         if (!deflate64 && q > 29) {
             failure = kBadDistSymbol;
