@@ -53,14 +53,16 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
                 const TAbDfDecodeHuffmanTree& U, bool deflate64) {
     constexpr ptrdiff_t Margin = 24;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
-    if (b.end - b.in < Margin) {
+    const uint8_t* const inEnd = b.end;
+    if (inEnd - b.in < Margin) {
         in.EndBulk(b);
         return false;
     }
-    const uint32_t* litTable = T.DecodeTable();
+    const uint8_t* const inLimit = inEnd - Margin;
+    const uint32_t* const litTable = T.DecodeTable();
     const int litBits = T.PrimaryBits();
     const uint32_t litMask = (1u << litBits) - 1;
-    const uint32_t* distTable = U.DecodeTable();
+    const uint32_t* const distTable = U.DecodeTable();
     const int distBits = U.PrimaryBits();
     const uint32_t distMask = (1u << distBits) - 1;
     const bool haveDistances = U.LookupBitLength() > 0;
@@ -73,20 +75,28 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
     const char* failure = nullptr;
     bool endOfBlock = false;
 
-    auto refill = [&] {
-        bits |= Load64(ip) << count;
-        ip += (63 - count) >> 3;
-        count |= 56;
-    };
-    auto consume = [&](unsigned n) {
-        bits >>= n;
-        count -= n;
-    };
+#define AB_LOOKUP(table, primaryBits, mask, e)                                                     \
+    do {                                                                                           \
+        e = table[bits & mask];                                                                    \
+        if (TAbDfDecodeHuffmanTree::IsLink(e))                                                     \
+            e = table[(e & 0xFFFF) + ((bits >> primaryBits) & ((1u << (e >> 24)) - 1))];           \
+    } while (0)
+#define AB_REFILL()                                                                                \
+    do {                                                                                           \
+        bits |= Load64(ip) << count;                                                               \
+        ip += (63 - count) >> 3;                                                                   \
+        count |= 56;                                                                               \
+    } while (0)
+#define AB_CONSUME(n)                                                                              \
+    do {                                                                                           \
+        bits >>= (n);                                                                              \
+        count -= (n);                                                                              \
+    } while (0)
 
     for (;;) {
         if (pos >= writePoint) {
             out.Current() = pos;
-            in.EndBulk({ip, b.end, bits, count});
+            in.EndBulk({ip, inEnd, bits, count});
             while (out.Current() >= writePoint) out.swWriteToStream(false);
             b = in.BeginBulk();
             ip = b.in;
@@ -94,28 +104,35 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
             count = b.count;
             pos = out.Current();
         }
-        if (b.end - ip < Margin) break;
-        refill();
-        uint32_t e = litTable[bits & litMask];
-        if (TAbDfDecodeHuffmanTree::IsLink(e))
-            e = litTable[(e & 0xFFFF) + ((bits >> litBits) & ((1u << (e >> 24)) - 1))];
+        if (ip > inLimit) break;
+        AB_REFILL();
+        uint32_t e;
+        AB_LOOKUP(litTable, litBits, litMask, e);
         uint32_t sym = e & 0xFFFF;
         if (sym < 256) {
-            consume((e >> 16) & 0xFF);
+            // Up to three literals from one refill of at least 56 bits; the window has room
+            // past the write point for the two extra bytes.
+            AB_CONSUME((e >> 16) & 0xFF);
             window[pos++] = static_cast<uint8_t>(sym);
-            // A second literal from the same refill.
-            e = litTable[bits & litMask];
-            if (TAbDfDecodeHuffmanTree::IsLink(e))
-                e = litTable[(e & 0xFFFF) + ((bits >> litBits) & ((1u << (e >> 24)) - 1))];
+            AB_LOOKUP(litTable, litBits, litMask, e);
             sym = e & 0xFFFF;
-            if (sym >= 256 || pos >= writePoint) continue;
-            consume((e >> 16) & 0xFF);
+            if (sym >= 256) goto notLiteral;
+            AB_CONSUME((e >> 16) & 0xFF);
+            window[pos++] = static_cast<uint8_t>(sym);
+            AB_LOOKUP(litTable, litBits, litMask, e);
+            sym = e & 0xFFFF;
+            if (sym >= 256) goto notLiteral;
+            AB_CONSUME((e >> 16) & 0xFF);
             window[pos++] = static_cast<uint8_t>(sym);
             continue;
+        notLiteral:
+            // Topping up adds bits above the ones just looked up, so e stays valid; the
+            // margin checked before this symbol's refill covers a second one.
+            AB_REFILL();
         }
         unsigned codeLen = (e >> 16) & 0xFF;
         if (sym == 256) {
-            consume(codeLen);
+            AB_CONSUME(codeLen);
             endOfBlock = true;
             break;
         }
@@ -126,21 +143,19 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         uint32_t length;
         if (!deflate64 && sym == 285) {
             length = 258;
-            consume(codeLen);
+            AB_CONSUME(codeLen);
         } else {
             unsigned extra = e >> 24;
             length = dfc_LengthBase[sym - 257] +
                      static_cast<uint32_t>((bits >> codeLen) & ((1u << extra) - 1));
-            consume(codeLen + extra);
+            AB_CONSUME(codeLen + extra);
         }
         if (!haveDistances) {
             failure = kNoDistanceCodes;
             break;
         }
-        if (count < 32) refill();
-        e = distTable[bits & distMask];
-        if (TAbDfDecodeHuffmanTree::IsLink(e))
-            e = distTable[(e & 0xFFFF) + ((bits >> distBits) & ((1u << (e >> 24)) - 1))];
+        if (count < 32) AB_REFILL();
+        AB_LOOKUP(distTable, distBits, distMask, e);
         uint32_t q = e & 0xFFFF;
         if (!deflate64 && q > 29) {
             failure = kBadDistSymbol;
@@ -153,37 +168,41 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         }
         uint32_t distance =
             dfc_DistanceBase[q] + static_cast<uint32_t>((bits >> dcode) & ((1u << dextra) - 1));
-        consume(dcode + dextra);
+        AB_CONSUME(dcode + dextra);
         if (distance > uint32_t(pos)) {
-            in.EndBulk({ip, b.end, bits, count});
+            in.EndBulk({ip, inEnd, bits, count});
             out.Current() = pos;
             TAbDfOutputWindow::RaiseBadDistance();
         }
         uint8_t* to = window + pos;
         const uint8_t* from = to - distance;
         pos += static_cast<int32_t>(length);
+        // Word copies may run up to 15 bytes past the match, into the window's slack.
         if (distance >= 16) {
-            uint8_t* end = to + length;
+            uint8_t* const stop = to + length;
             do {
                 std::memcpy(to, from, 16);
                 to += 16;
                 from += 16;
-            } while (to < end);
+            } while (to < stop);
         } else if (distance == 1) {
             std::memset(to, *from, length);
         } else if (distance >= 8) {
-            uint8_t* end = to + length;
+            uint8_t* const stop = to + length;
             do {
                 std::memcpy(to, from, 8);
                 to += 8;
                 from += 8;
-            } while (to < end);
+            } while (to < stop);
         } else {
             for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
         }
     }
+#undef AB_LOOKUP
+#undef AB_REFILL
+#undef AB_CONSUME
     out.Current() = pos;
-    in.EndBulk({ip, b.end, bits, count});
+    in.EndBulk({ip, inEnd, bits, count});
     if (failure) Fail(failure);
     return endOfBlock;
 }

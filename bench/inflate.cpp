@@ -1,18 +1,18 @@
 // Inflate throughput, memory to memory with the CRC-32 of the output, against zlib's inflate
 // plus crc32 and libdeflate. Inputs: a deterministic tar of /usr/include (its first 32 MiB)
 // as raw deflate at zlib levels 6 and 1, random-ish binary data at level 6, and the tar as
-// deflate64 and as plain deflate made by 7-Zip (zlib cannot read deflate64). MB/s of output,
-// best of several runs.
+// deflate64 and as plain deflate made by 7-Zip (zlib cannot read deflate64). MB/s of output
+// by thread CPU time, best of several runs.
 #include "inflate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -100,14 +100,21 @@ Bytes RandomIsh(size_t size) {
     return out;
 }
 
+// CPU time of this thread: the build machines are shared, and wall time counts the others.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 double Best(const std::function<uint32_t()>& run, uint32_t expected, bool& ok) {
     double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 7; ++i) {
+        double start = ThreadSeconds();
         uint32_t crc = run();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        double took = ThreadSeconds() - start;
         if (crc != expected) ok = false;
-        if (took.count() < best) best = took.count();
+        if (took < best) best = took;
     }
     return best;
 }
