@@ -83,8 +83,9 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
     const int subBits = FMaxCodeLen - FPrimaryBits;
     uint32_t used = primary;
     if (FUsage != huEncoding) {
-        // At most one second-level table per first-level entry: never more than 2 * size.
-        if (FDecodes.size() < 2 * size) FDecodes.resize(2 * size);
+        // At most one second-level table per first-level entry, so the first level and
+        // 2^longest entries hold them all.
+        if (FDecodes.size() < primary + size) FDecodes.resize(primary + size);
         std::fill(FDecodes.begin(), FDecodes.begin() + primary, AbDfUnusedEntry);
     }
     if (FUsage != huDecoding) FEncodes.assign(static_cast<size_t>(FAlphaSize), AbDfUnusedEntry);
