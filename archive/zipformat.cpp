@@ -173,8 +173,8 @@ int64_t FindCentralDirectoryTail(TStream& stream) {
             if (AbGetLE32(&buffer[i]) != Ab_ZipEndCentralDirectorySignature) continue;
             // The comment must fit in what follows the record.
             int64_t following = fileSize - (pos + i + Ab_ZipEndCentralDirectorySize);
+            // A signature inside a comment is passed over for the next lower one.
             if (following >= AbGetLE16(&buffer[i + 20])) return stream.Seek(pos + i, soBeginning);
-            break;
         }
         if (bufSize < maxBufSize) {
             bufSize = std::min(2 * bufSize, maxBufSize);
