@@ -22,6 +22,13 @@ void TAbSpanStream::OpenVolume(const std::string& name) {
     volume_ = std::make_unique<TFileStream>(ToNativePath(name), fileMode_);
 }
 
+void TAbSpanStream::SwitchTo(const std::string& name, int32_t spanNumber) {
+    volume_.reset();
+    imageName_ = name;
+    spanNumber_ = spanNumber;
+    OpenVolume(name);
+}
+
 int32_t TAbSpanStream::FixSpanNumber(int32_t spanNumber) const {
     return mediaType_ == mtRemoveable ? spanNumber + 1 : spanNumber;
 }

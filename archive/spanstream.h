@@ -34,6 +34,9 @@ public:
     int32_t SpanNumber() const { return spanNumber_; }
     // A stream opened directly on a later volume starts counting from that volume.
     void SetSpanNumber(int32_t n) { spanNumber_ = n; }
+    // Closes the current volume and opens the named one as volume spanNumber. When that
+    // fails the stream is left without a volume: reads give 0 bytes.
+    void SwitchTo(const std::string& name, int32_t spanNumber);
     const std::string& ImageName() const { return imageName_; }
 
     bool IgnoreSpanning = false;

@@ -245,9 +245,19 @@ void TAbZipArchive::DoRequestLastDisk(bool& abort) {
         abort = !AskOkCancel(AbStrRes(AbLastDiskRequest), AbStrRes(AbDiskRequest));
 }
 
-static void ReplaceStream(TStream*& stream, TAbSpanStream* span) {
-    delete stream;
-    stream = span;
+// The volume in place of the current one: the same span stream reads the new file, so that
+// the archive's stream never dangles when a volume cannot be opened.
+void TAbZipArchive::ReplaceStream(TStream*& stream, const std::string& name, int32_t spanNumber,
+                                  TAbMediaType mediaType) {
+    if (auto* span = dynamic_cast<TAbSpanStream*>(stream); span && span->MediaType() == mediaType) {
+        span->SwitchTo(name, spanNumber);
+        return;
+    }
+    TAbSpanStream* fresh = NewVolumeStream(name, mediaType);
+    fresh->SetSpanNumber(spanNumber);
+    if (OwnsStream) delete stream;
+    stream = fresh;
+    OwnsStream = true;
 }
 
 void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, bool& abort) {
@@ -258,7 +268,7 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
             DoRequestNthDisk(static_cast<uint8_t>(imageNumber + 1), abort);
             if (abort) throw EAbUserAbort();
         }
-        ReplaceStream(stream, NewVolumeStream(name, mtRemoveable));
+        ReplaceStream(stream, name, imageNumber > -1 ? imageNumber : 0, mtRemoveable);
         if (CurrentDisk == 0xFFFF && FindCentralDirectoryTail(*stream) == -1) {
             DoRequestLastDisk(abort);
             if (abort) throw EAbUserAbort();
@@ -268,15 +278,13 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
     if (OnRequestImage) {
         OnRequestImage(this, imageNumber, name, abort);
         if (abort) throw EAbUserAbort();
-        ReplaceStream(stream, NewVolumeStream(name, mtLocal));
-        if (imageNumber >= 0) static_cast<TAbSpanStream*>(stream)->SetSpanNumber(imageNumber);
+        ReplaceStream(stream, name, imageNumber > -1 ? imageNumber : 0, mtLocal);
         return;
     }
     if (imageNumber > -1) {
         name = VolumeName(imageNumber, name);
         if (!FileServices::FileExists(name)) throw EAbFileNotFound();
-        ReplaceStream(stream, NewVolumeStream(name, mtLocal));
-        static_cast<TAbSpanStream*>(stream)->SetSpanNumber(imageNumber);
+        ReplaceStream(stream, name, imageNumber, mtLocal);
         return;
     }
     // Find the last file of the set: the numbered volumes in turn, then the one that
@@ -290,7 +298,7 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
             if (!FileServices::FileExists(candidate)) candidate = WithExtension(name, ".ZIP");
             if (!FileServices::FileExists(candidate)) throw EAbFileNotFound();
         }
-        ReplaceStream(stream, NewVolumeStream(candidate, mtLocal));
+        ReplaceStream(stream, candidate, i, mtLocal);
         if (FindCentralDirectoryTail(*stream) != -1) break;
         if (candidate != name) throw EAbFileNotFound();
         if (i == 99) throw EAbFileNotFound();

@@ -101,6 +101,8 @@ protected:
 
 private:
     TAbSpanStream* NewVolumeStream(const std::string& name, TAbMediaType mediaType);
+    void ReplaceStream(TStream*& stream, const std::string& name, int32_t spanNumber,
+                       TAbMediaType mediaType);
     std::string VolumeName(int32_t imageNumber, const std::string& from) const;
     // The file that holds the end record: the last volume of a set.
     std::string lastVolumeName_;

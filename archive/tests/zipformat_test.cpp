@@ -112,7 +112,7 @@ TEST(SpanStream, PlainModeSeeksClampAndNumbers) {
     char buffer[8];
     EXPECT_EQ(s.Read(buffer, 8), 0);
     EXPECT_EQ(s.FixSpanNumber(0), 0);
-    TAbSpanStream r(name, 0, mtRemoveable, 0);
+    TAbSpanStream r(name, fmOpenRead | fmShareDenyNone, mtRemoveable, 0);
     EXPECT_EQ(r.FixSpanNumber(0), 1);
     EXPECT_THROW(TAbSpanStream("relative.bin", 0, mtLocal, 0), EAbException);
 }
