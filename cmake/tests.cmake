@@ -21,6 +21,6 @@ function(tarnwick_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         TARNWICK_FIXTURES="${TARNWICK_FIXTURES}"
-        TARNWICK_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+        TARNWICK_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
 endfunction()
