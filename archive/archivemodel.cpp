@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "hostnames.h"
+#include "inflateerrors.h"
 #include "messages.h"
 #include "spanstream.h"
 
@@ -349,6 +350,12 @@ void TAbArchive::DoLoad() {
 void TAbArchive::DoProgress(uint8_t progress, bool& abort) {
     abort = false;
     DoArchiveItemProgress(CurrentItem, progress, abort);
+}
+
+void TAbArchive::DoInflateProgress(int32_t progress) {
+    bool abort = false;
+    DoProgress(static_cast<uint8_t>(progress), abort);
+    if (abort) throw EAbAbortProgress(AbStrRes(AbUserAbort));
 }
 
 void TAbArchive::DoSpanningMediaRequest(TObject*, int32_t, std::string&, bool&) {

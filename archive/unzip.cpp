@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "hostnames.h"
 #include "messages.h"
+#include "zipcrypt.h"
 
 #include "classlib/exceptions.h"
 #include "classlib/filepaths.h"
@@ -61,7 +62,7 @@ static void AskForPassword(TAbZipArchive& zip, bool& abort) {
         zip.Password = answer;
 }
 
-[[maybe_unused]] static void EnsurePassword(TAbZipArchive& zip, int& count, bool& abort) {
+static void EnsurePassword(TAbZipArchive& zip, int& count, bool& abort) {
     if (zip.Password.empty()) {
         AskForPassword(zip, abort);
         count++;
@@ -70,6 +71,27 @@ static void AskForPassword(TAbZipArchive& zip, bool& abort) {
 }
 
 // ---- Methods ----
+
+// A decrypting stream whose header has verified, after the password dialogue: the password
+// held, then up to PasswordRetries answers.
+static std::unique_ptr<TAbDfDecryptStream> OpenDecryptStream(TAbZipArchive& zip,
+                                                             uint32_t checkValue) {
+    int count = 0;
+    bool abort = false;
+    EnsurePassword(zip, count, abort);
+    if (abort) throw EAbUserAbort();
+    auto stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
+    bool valid = stream->IsValid();
+    while (!valid && zip.PasswordRetries > count) {
+        AskForPassword(zip, abort);
+        if (abort) throw EAbUserAbort();
+        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
+        valid = stream->IsValid();
+        count++;
+    }
+    if (!valid) throw EAbZipInvalidPassword();
+    return stream;
+}
 
 static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue) {
@@ -83,8 +105,8 @@ static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
     try {
         TStream* source = zip.Stream;
         if (item.GetIsEncrypted()) {
-            (void)checkValue;
-            throw EAbZipInvalidMethod();
+            decrypt = OpenDecryptStream(zip, checkValue);
+            source = decrypt.get();
         }
         const bool encrypted = decrypt != nullptr;
         auto request = [&] {

@@ -168,6 +168,50 @@ TEST(EntryTest, RealDifferencesFail) {
     EXPECT_EQ(codes, std::vector<int32_t>{AbInvalidLFH});
 }
 
+TEST(Passwords, StoredEntriesTryTheHeldPasswordAndUpToThreeAnswers) {
+    Entry secret("s.txt", "the secret");
+    secret.password = "right";
+    Entry streamed("d.txt", "described");
+    streamed.password = "right";
+    streamed.dataDescriptor = true; // checked against the time's high byte
+    struct Case {
+        std::string held;
+        std::vector<std::string> answers;
+        int32_t code; // 0: extracted
+        size_t asked;
+    } cases[] = {
+        {"right", {}, 0, 0},
+        {"", {"right"}, 0, 1},
+        {"a", {"b", "c", "right"}, 0, 3},
+        {"a", {"b", "c", "d", "right"}, AbInvalidPassword, 3},
+        {"a", {""}, AbUserAbort, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held + " then " + std::to_string(c.answers.size()) + " answers");
+        Extraction x({secret});
+        size_t asked = 0;
+        x.z.SetPassword(c.held);
+        x.z.OnNeedPassword = [&](TObject*, std::string& p) {
+            p = asked < c.answers.size() ? c.answers[asked] : "";
+            asked++;
+        };
+        x.z.ExtractFiles("*.*");
+        EXPECT_EQ(asked, c.asked);
+        if (c.code == 0) {
+            EXPECT_TRUE(x.failures.empty());
+            EXPECT_EQ(x.Read("s.txt"), "the secret");
+        } else {
+            ASSERT_EQ(x.failures.size(), 1u);
+            EXPECT_EQ(x.failures[0].code, c.code);
+        }
+    }
+    Extraction x({streamed});
+    x.z.SetPassword("right");
+    x.z.ExtractFiles("*.*");
+    EXPECT_TRUE(x.failures.empty());
+    EXPECT_EQ(x.Read("d.txt"), "described");
+}
+
 TEST(ZipNames, CodePagesAndSeparators) {
     Entry oem(std::string("\x81") + "ber.txt", "1");
     oem.versionMadeBy = 0x0014; // FAT

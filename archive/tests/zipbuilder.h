@@ -3,6 +3,7 @@
 #pragma once
 
 #include "crc32.h"
+#include "zipcrypt.h"
 
 #include "classlib/fileservices.h"
 
@@ -30,7 +31,21 @@ struct Entry {
     std::string localExtra, centralExtra;
     bool dataDescriptor = false; // bit 3: zeros in the local CRC and sizes
     bool badCrc = false;         // the directory's CRC is off by one
+    std::string password;        // non-empty: traditional encryption
 };
+
+// Encrypts packed bytes behind the 12-byte header whose last byte is checkByte.
+inline std::string Encrypt(const std::string& packed, const std::string& password,
+                           uint8_t checkByte) {
+    TAbZipKeys keys;
+    AbInitKeys(keys, password);
+    std::string plain = std::string(11, '\x5A') + char(checkByte) + packed, out;
+    for (char c : plain) {
+        out += char(uint8_t(c) ^ AbDecryptByte(keys));
+        AbUpdateKeys(keys, uint8_t(c));
+    }
+    return out;
+}
 
 inline void Put16(std::string& s, uint32_t v) {
     s += char(v & 0xFF);
@@ -67,6 +82,11 @@ inline std::vector<std::string> Build(std::vector<Entry> entries, const Options&
     for (Entry& e : entries) {
         if (e.packed.empty() && e.method == 0) e.packed = e.data;
         if (e.dataDescriptor) e.flags |= 8;
+        if (!e.password.empty()) {
+            e.flags |= 1;
+            uint8_t check = e.dataDescriptor ? uint8_t(e.time >> 8) : uint8_t(Crc(e.data) >> 24);
+            e.packed = Encrypt(e.packed, e.password, check);
+        }
         localAt.push_back(out.size());
         const uint32_t crc = Crc(e.data);
         Put32(out, 0x04034B50);

@@ -44,8 +44,14 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
     TAbUnZipper* z = unzipper.get();
     if (options.havePassword) z->SetPassword(options.password);
     z->OnNeedPassword = [&options](TObject*, std::string& password) {
-        password.clear();
-        if (!options.havePassword && StdinIsTerminal()) password = ReadPasswordNoEcho("Password: ");
+        if (!options.havePassword && StdinIsTerminal()) {
+            password = ReadPasswordNoEcho("Password: ");
+            return;
+        }
+        // Nobody to ask: the entry is to fail with a wrong password, not end the whole run
+        // as an empty answer (a cancel) would. The password held is tried again until the
+        // retries are used up; without one, a placeholder stands in.
+        if (password.empty()) password = std::string(1, '\x7F');
     };
     z->OnProcessItemFailure = [z, &failures](TObject*, TAbArchiveItem* item, TAbProcessType,
                                              TAbErrorClass, int32_t) {
