@@ -38,6 +38,7 @@ public:
     // fails the stream is left without a volume: reads give 0 bytes.
     void SwitchTo(const std::string& name, int32_t spanNumber);
     const std::string& ImageName() const { return imageName_; }
+    int32_t Threshold() const { return threshold_; }
 
     bool IgnoreSpanning = false;
     bool SwitchedVolume = false;

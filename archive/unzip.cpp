@@ -150,7 +150,7 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
     if (!OutStream) throw EAbBadStream();
     CheckVersion(item);
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), false);
-    zip.Stream->Seek(item.RelativeOffset(), soBeginning);
+    zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
     local.LoadFromStream(*zip.Stream);
 
     const uint32_t checkValue = (local.GeneralPurposeBitFlag & Ab_FlagDataDescriptor)
@@ -231,15 +231,16 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), true);
     TAbBitBucketStream bitBucket;
     TAbZipLocalFileHeader local;
-    zip.Stream->Seek(item.RelativeOffset(), soBeginning);
+    zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
     local.LoadFromStream(*zip.Stream);
-    zip.Stream->Seek(item.RelativeOffset(), soBeginning);
+    zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
 
     // Extra fields legitimately differ between the two headers, and with a data descriptor
-    // the local CRC and sizes are zero: neither is a fault.
+    // the local CRC and sizes are zero: neither is a fault. Some writers set the descriptor
+    // bit in one header only.
     const TAbZipDirectoryFileHeader& dir = *item.ItemInfo;
     bool same = local.VersionNeededToExtract == dir.VersionNeededToExtract &&
-                local.GeneralPurposeBitFlag == dir.GeneralPurposeBitFlag &&
+                (local.GeneralPurposeBitFlag | 8) == (dir.GeneralPurposeBitFlag | 8) &&
                 local.CompressionMethodField == dir.CompressionMethodField &&
                 local.LastModFileTime == dir.LastModFileTime &&
                 local.LastModFileDate == dir.LastModFileDate;

@@ -128,7 +128,18 @@ void TAbZipArchive::LoadArchive() {
 
     int i = 0;
     int64_t itemsStart = 0x7FFFFFFF;
-    Stream->Seek(Footer->DirectoryOffset, soBeginning);
+    int64_t directoryAt = Footer->DirectoryOffset;
+    // Bytes put in front of an archive (a stub, a prefix) shift every offset it records:
+    // when the directory is not where the end record says but right before the end record,
+    // all offsets are read with that shift.
+    const int64_t expectedAt = tailPosition - int64_t(Footer->DirectorySize);
+    if (!Spanned && Footer->DirectorySize > 0 && expectedAt >= 0 && expectedAt != directoryAt &&
+        !SignatureAt(directoryAt, Ab_ZipCentralDirectoryFileHeaderSignature) &&
+        SignatureAt(expectedAt, Ab_ZipCentralDirectoryFileHeaderSignature)) {
+        DataOffset = expectedAt - directoryAt;
+        directoryAt = expectedAt;
+    }
+    Stream->Seek(directoryAt, soBeginning);
     auto position = [&] { return Stream->Position(); };
     while (position() < tailPosition || CurrentDisk != Footer->DiskNumber) {
         auto* span = dynamic_cast<TAbSpanStream*>(Stream);
@@ -143,8 +154,8 @@ void TAbZipArchive::LoadArchive() {
         item->LoadFromStream(*Stream);
         if (Spanned && span && span->MediaType() == mtLocal)
             CurrentDisk = static_cast<uint16_t>(dynamic_cast<TAbSpanStream*>(Stream)->SpanNumber());
-        if (IsExecutable && item->RelativeOffset() < itemsStart)
-            itemsStart = item->RelativeOffset();
+        if (IsExecutable && item->RelativeOffset() + DataOffset < itemsStart)
+            itemsStart = item->RelativeOffset() + DataOffset;
         AddItem(std::move(item));
         i++;
         // An end record that counts no entries still loads: progress then stays at 100.
@@ -160,6 +171,12 @@ void TAbZipArchive::LoadArchive() {
     DoArchiveProgress(100, ignored);
     if (IsExecutable) StubSize = static_cast<int32_t>(itemsStart);
     IsDirty = false;
+}
+
+bool TAbZipArchive::SignatureAt(int64_t position, uint32_t signature) {
+    if (position < 0 || Stream->Seek(position, soBeginning) != position) return false;
+    uint8_t b[4];
+    return Stream->Read(b, 4) == 4 && AbGetLE32(b) == signature;
 }
 
 // ---- Volumes ----

@@ -85,6 +85,12 @@ public:
     uint8_t PasswordRetries = 3;
     int32_t StubSize = 0;
     bool AutoGen = false;
+    // Added to every recorded offset: the bytes in front of an archive whose offsets do not
+    // count them.
+    int64_t DataOffset = 0;
+    int64_t LocalHeaderPosition(const TAbZipItem& item) const {
+        return item.RelativeOffset() + DataOffset;
+    }
 
     TAbArchiveItemExtractEvent ExtractHelper;
     TAbArchiveItemExtractToStreamEvent ExtractToStreamHelper;
@@ -101,6 +107,7 @@ protected:
 
 private:
     TAbSpanStream* NewVolumeStream(const std::string& name, TAbMediaType mediaType);
+    bool SignatureAt(int64_t position, uint32_t signature);
     void ReplaceStream(TStream*& stream, const std::string& name, int32_t spanNumber,
                        TAbMediaType mediaType);
     std::string VolumeName(int32_t imageNumber, const std::string& from) const;

@@ -62,7 +62,15 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
         if (failures.toStderr)
             std::fprintf(stderr, "%s: %s\n", item->GetFileName().c_str(), failures.current.c_str());
     };
-    z->SetFileName(FullName(options.archive));
+    try {
+        z->SetFileName(FullName(options.archive));
+    } catch (const EAbUnhandledType&) {
+        // A zip archive under another extension (.zipx, a stub without .exe): the reader
+        // decides by its content.
+        z->ForceType = true;
+        z->ForcedType = atZip;
+        z->SetFileName(FullName(options.archive));
+    }
     return unzipper;
 }
 
