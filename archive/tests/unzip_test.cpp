@@ -356,3 +356,32 @@ TEST(SplitSets, MissingVolumeFailsTheEntryOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Unzip, BytesInFrontOfTheArchiveShiftItsOffsets) {
+    // A stub whose length the recorded offsets do not count, as when a stub is put in front
+    // of an archive without adjusting it.
+    Options stub;
+    stub.prefix = "MZ" + std::string(510, '\0');
+    std::string zip = Build({{"a.txt", "first"}, {"b.txt", "second"}}, stub)[0];
+    // The builder counts the prefix; take it out of every offset as a plain concatenation
+    // would leave them.
+    std::string unshifted = Build({{"a.txt", "first"}, {"b.txt", "second"}})[0];
+    ScratchDir dir;
+    TAbUnZipper z;
+    z.SetFileName(dir.Write("setup.exe", stub.prefix + unshifted));
+    ASSERT_EQ(z.Count(), 2);
+    z.SetBaseDirectory(dir.Path());
+    z.ExtractFiles("*.*");
+    EXPECT_EQ(ScratchDir::Read(dir / "a.txt"), "first");
+    EXPECT_EQ(ScratchDir::Read(dir / "b.txt"), "second");
+    EXPECT_EQ(static_cast<TAbZipArchive&>(*z.Archive).StubSize, 512);
+    // An archive whose offsets count its stub loads the same.
+    TAbUnZipper adjusted;
+    adjusted.SetFileName(dir.Write("adjusted.exe", zip));
+    EXPECT_EQ(static_cast<TAbZipArchive&>(*adjusted.Archive).StubSize, 512);
+    EXPECT_EQ(static_cast<TAbZipArchive&>(*adjusted.Archive).DataOffset, 0);
+}
+
+} // namespace
