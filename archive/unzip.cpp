@@ -252,12 +252,76 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
     AbUnzipToStream(Sender, Item, &bitBucket);
 }
 
-// ---- Methods waiting for their decoders ----
+// ---- Compressed methods ----
 
-static uint32_t UnzipDeflated(TAbZipArchive&, TAbZipItem&, TStream&, uint32_t) {
+#if __has_include("inflate.h")
+#include "inflate.h"
+#include "inflateerrors.h"
+#define AB_HAVE_INFLATE 1
+#endif
+#if __has_include("unziphelper.h")
+#include "unziphelper.h"
+#define AB_HAVE_LEGACY 1
+#endif
+
+static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                              uint32_t checkValue) {
+#ifdef AB_HAVE_INFLATE
+    TAbDeflateHelper helper;
+    uint32_t options = helper.Options();
+    if (dynamic_cast<TAbBitBucketStream*>(&out)) options |= dfc_TestOnly;
+    if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
+    helper.dhSetOptions(options);
+    helper.InputSize = item.GetCompressedSize();
+    helper.dhSetOnProgressStep([&zip](int32_t percent) { zip.DoInflateProgress(percent); });
+    if (!item.GetIsEncrypted()) return Inflate(zip.Stream, &out, &helper);
+
+    int count = 0;
+    bool abort = false;
+    EnsurePassword(zip, count, abort);
+    if (abort) throw EAbUserAbort();
+    helper.dhSetCheckValue(checkValue);
+    for (;;) {
+        helper.dhSetPassphrase(zip.Password);
+        try {
+            return Inflate(zip.Stream, &out, &helper);
+        } catch (const EAbInflatePasswordError&) {
+            AskForPassword(zip, abort);
+            if (abort) throw EAbUserAbort();
+            if (++count >= zip.PasswordRetries) break;
+        }
+    }
+    throw EAbZipInvalidPassword();
+#else
+    (void)zip, (void)item, (void)out, (void)checkValue;
     throw EAbZipInvalidMethod();
+#endif
 }
 
-static uint32_t UnzipLegacy(TAbZipArchive&, TAbZipItem&, TStream&, uint32_t) {
+static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                            uint32_t checkValue) {
+#ifdef AB_HAVE_LEGACY
+    std::unique_ptr<TAbZDecoder> decoder;
+    if (item.GetIsEncrypted()) {
+        decoder = std::make_unique<TAbZDecoder>(zip.Password, zip.Stream, checkValue, true);
+        decoder->OnNeedPassword = [&zip](TAbZDecoder&, std::string& password) {
+            std::string answer = zip.Password;
+            if (zip.OnNeedPassword) zip.OnNeedPassword(&zip, answer);
+            password = answer;
+        };
+        decoder->Retries = zip.PasswordRetries;
+    }
+    // The span stream changes volumes by itself, so the helper reads the set as one stream.
+    TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
+    helper.DictionarySize = item.DictionarySize();
+    helper.CompressedSize = item.GetCompressedSize();
+    helper.UnCompressedSize = int32_t(item.GetUncompressedSize());
+    helper.CompressionMethod = item.CompressionMethod();
+    helper.ShannonFanoTreeCount = item.ShannonFanoTreeCount();
+    helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
+    return helper.Execute();
+#else
+    (void)zip, (void)item, (void)out, (void)checkValue;
     throw EAbZipInvalidMethod();
+#endif
 }

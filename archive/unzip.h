@@ -13,7 +13,6 @@
 void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream);
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName);
 void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item);
-void InflateStream(TStream& Source, TStream& Dest);
 
 // A file stream on a new temporary file; kept or deleted when freed.
 class TAbTempFileStream : public TStream {
