@@ -39,6 +39,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$wine" wineboot --init >/dev/null 2>&1 || true
     wineserver -w || true
 fi
+# Every program runs inside one virtual desktop: windows get frames, and hiding or destroying a
+# shown window no longer waits 2 s for a window manager that Xvfb does not have.
+if [ ! -f "$WINEPREFIX/.tarnwick-desktop" ]; then
+    "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
+    "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
+        >/dev/null 2>&1 || true
+    wineserver -k || true
+    wineserver -w || true
+    touch "$WINEPREFIX/.tarnwick-desktop"
+fi
 flock -u 9
 exec 9>&-
 
