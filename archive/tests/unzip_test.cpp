@@ -385,3 +385,54 @@ TEST(Unzip, BytesInFrontOfTheArchiveShiftItsOffsets) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SplitSets, VolumesNamedByTheImageRequest) {
+    std::string big(2500, '\0');
+    for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 5 + 3);
+    Options split;
+    split.volumeSize = 1024;
+    auto volumes = Build({{"big.bin", big}, {"small.txt", "small"}}, split);
+    ASSERT_EQ(volumes.size(), 3u);
+    ScratchDir dir;
+    const std::vector<std::string> names = {dir.Write("first.zip", volumes[0]),
+                                            dir.Write("middle.vol", volumes[1]),
+                                            dir.Write("end.zip", volumes[2])};
+    for (const std::string& open : {names[0], names[2]}) {
+        SCOPED_TRACE(open);
+        TAbUnZipper z;
+        std::vector<int32_t> asked;
+        bool cancel = false;
+        z.OnRequestImage = [&](TObject*, int32_t n, std::string& name, bool& abort) {
+            asked.push_back(n);
+            abort = cancel;
+            name = names[n < 0 ? 2 : size_t(n)];
+        };
+        std::vector<int32_t> codes;
+        z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                     int32_t code) { codes.push_back(code); };
+        z.SetFileName(open);
+        ASSERT_EQ(z.Count(), 2);
+        z.SetBaseDirectory(dir.Path());
+        z.ExtractFiles("*.*");
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(ScratchDir::Read(dir / "big.bin"), big);
+        EXPECT_EQ(ScratchDir::Read(dir / "small.txt"), "small");
+        EXPECT_FALSE(asked.empty());
+        // A cancelled request fails the entry that needed the volume.
+        asked.clear();
+        cancel = true;
+        z.CloseArchive();
+        cancel = open == names[0]; // the first volume cannot open without a request
+        if (cancel) continue;
+        z.SetFileName(open);
+        cancel = true;
+        z.ExtractFiles("small.txt");
+        EXPECT_TRUE(codes.empty()) << "small.txt lies on the last volume";
+        z.ExtractAt(0, "");
+        EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
+    }
+}
+
+} // namespace
