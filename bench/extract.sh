@@ -3,7 +3,7 @@
 # by tarnzip and by Info-ZIP unzip; prints the ratio of the best times (lower is better).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-tarnzip=$top/build/native/bin/tarnzip
+tarnzip=${TARNZIP:-$top/build/native/bin/tarnzip}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
