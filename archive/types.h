@@ -63,3 +63,6 @@ enum TAbArchiveType : uint8_t {
 
 // Result of AbGetPathType.
 enum TAbPathType : uint8_t { ptNone, ptRelative, ptAbsolute };
+
+// Sliding dictionary of an imploded entry, from general purpose bit 1.
+enum TAbZipDictionarySize { dsInvalid, ds4K, ds8K };

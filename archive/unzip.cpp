@@ -4,7 +4,10 @@
 #include "crc32.h"
 #include "errors.h"
 #include "hostnames.h"
+#include "inflate.h"
+#include "inflateerrors.h"
 #include "messages.h"
+#include "unziphelper.h"
 #include "zipcrypt.h"
 
 #include "classlib/exceptions.h"
@@ -254,19 +257,8 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
 
 // ---- Compressed methods ----
 
-#if __has_include("inflate.h")
-#include "inflate.h"
-#include "inflateerrors.h"
-#define AB_HAVE_INFLATE 1
-#endif
-#if __has_include("unziphelper.h")
-#include "unziphelper.h"
-#define AB_HAVE_LEGACY 1
-#endif
-
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                               uint32_t checkValue) {
-#ifdef AB_HAVE_INFLATE
     TAbDeflateHelper helper;
     uint32_t options = helper.Options();
     if (dynamic_cast<TAbBitBucketStream*>(&out)) options |= dfc_TestOnly;
@@ -292,15 +284,10 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
         }
     }
     throw EAbZipInvalidPassword();
-#else
-    (void)zip, (void)item, (void)out, (void)checkValue;
-    throw EAbZipInvalidMethod();
-#endif
 }
 
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue) {
-#ifdef AB_HAVE_LEGACY
     std::unique_ptr<TAbZDecoder> decoder;
     if (item.GetIsEncrypted()) {
         decoder = std::make_unique<TAbZDecoder>(zip.Password, zip.Stream, checkValue, true);
@@ -311,7 +298,6 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         };
         decoder->Retries = zip.PasswordRetries;
     }
-    // The span stream changes volumes by itself, so the helper reads the set as one stream.
     TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
     helper.DictionarySize = item.DictionarySize();
     helper.CompressedSize = item.GetCompressedSize();
@@ -319,9 +305,14 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
     helper.CompressionMethod = item.CompressionMethod();
     helper.ShannonFanoTreeCount = item.ShannonFanoTreeCount();
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
+    if (zip.Spanned) {
+        helper.Spanned = true;
+        helper.ArchiveName = zip.ArchiveName;
+        helper.CurrentDisk = zip.CurrentDisk;
+        helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
+            zip.CurrentDisk = uint16_t(disk);
+            zip.DoRequestNthImage(disk, stream, abort);
+        };
+    }
     return helper.Execute();
-#else
-    (void)zip, (void)item, (void)out, (void)checkValue;
-    throw EAbZipInvalidMethod();
-#endif
 }

@@ -2,6 +2,7 @@
 
 #include "crc32.h"
 #include "errors.h"
+#include "spanstream.h"
 #include "utils.h"
 #include "zipcrypt.h"
 
@@ -119,15 +120,21 @@ void TAbUnzipHelper::uzReadNextPrim() {
         inPos_ = inCount_ + 1;
         return;
     }
-    if (Spanned && source_->Position() >= source_->Size()) {
+    // A span stream that is not held in plain mode changes volumes inside its own reads;
+    // any other source of a spanned set is given the next volume here.
+    auto* span = dynamic_cast<TAbSpanStream*>(source_);
+    const bool streamSpans = span && !span->IgnoreSpanning;
+    if (Spanned && !streamSpans && source_->Position() >= source_->Size()) {
+        if (!span && !dynamic_cast<TFileStream*>(source_)) throw EAbZipBadSpanStream();
         ++CurrentDisk;
-        if (!dynamic_cast<TFileStream*>(source_)) throw EAbZipBadSpanStream();
         bool abort = false;
         if (OnRequestNthImage) OnRequestNthImage(CurrentDisk, source_, abort);
     }
     int32_t want = static_cast<int32_t>(std::min<int64_t>(bytesLeft_, InBufferSize));
-    int64_t avail = source_->Size() - source_->Position();
-    if (avail < want) want = static_cast<int32_t>(std::max<int64_t>(avail, 0));
+    if (!streamSpans) {
+        int64_t avail = source_->Size() - source_->Position();
+        if (avail < want) want = static_cast<int32_t>(std::max<int64_t>(avail, 0));
+    }
     int32_t got = want > 0 ? source_->Read(inBuf_, want) : 0;
     if (got <= 0) throw EAbReadError();
     if (decoder_) decoder_->DecodeBuffer(inBuf_, got);

@@ -3,6 +3,7 @@
 
 #include "slidingwindow.h"
 #include "streams.h"
+#include "types.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,8 +11,6 @@
 #include <string>
 
 class TAbZDecoder;
-
-enum TAbZipDictionarySize { dsInvalid, ds4K, ds8K };
 
 // Reports the entry's percentage; setting Abort ends the entry with EAbUserAbort.
 using TAbUnzipProgressRoute = std::function<void(uint8_t Progress, bool& Abort)>;

@@ -33,11 +33,6 @@ enum TAbZipCompressionMethod : uint8_t {
     cmBestMethod
 };
 enum TAbZipDeflationOption { doInvalid, doNormal, doMaximum, doFast, doSuperFast };
-#if __has_include("unziphelper.h")
-#include "unziphelper.h" // the legacy decoders declare TAbZipDictionarySize
-#else
-enum TAbZipDictionarySize { dsInvalid, ds4K, ds8K };
-#endif
 enum TAbZipHostOS : uint8_t { hosDOS = 0 };
 
 constexpr uint16_t Ab_FlagEncrypted = 0x0001;
