@@ -234,9 +234,10 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), true);
     TAbBitBucketStream bitBucket;
     TAbZipLocalFileHeader local;
-    zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
+    const int64_t at = zip.LocalHeaderPosition(item);
+    zip.Stream->Seek(at, soBeginning);
     local.LoadFromStream(*zip.Stream);
-    zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
+    zip.Stream->Seek(at, soBeginning);
 
     // Extra fields legitimately differ between the two headers, and with a data descriptor
     // the local CRC and sizes are zero: neither is a fault. Some writers set the descriptor

@@ -114,6 +114,11 @@ void TAbZipArchive::LoadArchive() {
     if (auto* span = dynamic_cast<TAbSpanStream*>(Stream)) lastVolumeName_ = span->ImageName();
 
     Footer->LoadFromStream(*Stream);
+    // Fields at their maximum defer to zip64 records, which this reader does not read.
+    if (Footer->DiskNumber == 0xFFFF || Footer->StartDiskNumber == 0xFFFF ||
+        Footer->EntriesOnDisk == 0xFFFF || Footer->TotalEntries == 0xFFFF ||
+        Footer->DirectorySize == 0xFFFFFFFF || uint32_t(Footer->DirectoryOffset) == 0xFFFFFFFF)
+        throw EAbZipVersion();
     CurrentDisk = Footer->DiskNumber;
     if (CurrentDisk > 0) Spanned = true;
     if (Spanned && !DriveIsRemovable) AutoGen = true;
@@ -139,9 +144,25 @@ void TAbZipArchive::LoadArchive() {
         DataOffset = expectedAt - directoryAt;
         directoryAt = expectedAt;
     }
+    // A zip64 end record and its locator may stand between the directory and the end record.
+    int64_t directoryEnd = tailPosition;
+    if (!Spanned && tailPosition >= 20 &&
+        SignatureAt(tailPosition - 20, Ab_Zip64LocatorSignature)) {
+        uint8_t at[8];
+        if (Stream->Seek(tailPosition - 12, soBeginning) == tailPosition - 12 &&
+            Stream->Read(at, 8) == 8) {
+            const int64_t record = int64_t(AbGetLE32(at)) + DataOffset;
+            if (AbGetLE32(at + 4) == 0 && record >= directoryAt && record < tailPosition &&
+                SignatureAt(record, Ab_Zip64EndSignature))
+                directoryEnd = record;
+        }
+    }
+    // A directory said to start past the end record cannot be read: the archive is damaged,
+    // not empty.
+    if (!Spanned && Footer->TotalEntries > 0 && directoryAt >= directoryEnd) throw EAbZipInvalid();
     Stream->Seek(directoryAt, soBeginning);
     auto position = [&] { return Stream->Position(); };
-    while (position() < tailPosition || CurrentDisk != Footer->DiskNumber) {
+    while (position() < directoryEnd || CurrentDisk != Footer->DiskNumber) {
         auto* span = dynamic_cast<TAbSpanStream*>(Stream);
         if (Spanned && span && span->MediaType() == mtRemoveable &&
             ((CurrentDisk < Footer->DiskNumber && i == Footer->EntriesOnDisk) ||
@@ -171,6 +192,14 @@ void TAbZipArchive::LoadArchive() {
     DoArchiveProgress(100, ignored);
     if (IsExecutable) StubSize = static_cast<int32_t>(itemsStart);
     IsDirty = false;
+}
+
+int64_t TAbZipArchive::LocalHeaderPosition(const TAbZipItem& item) {
+    const int64_t shifted = item.RelativeOffset() + DataOffset;
+    if (DataOffset != 0 && !SignatureAt(shifted, Ab_ZipLocalFileHeaderSignature) &&
+        SignatureAt(item.RelativeOffset(), Ab_ZipLocalFileHeaderSignature))
+        return item.RelativeOffset();
+    return shifted;
 }
 
 bool TAbZipArchive::SignatureAt(int64_t position, uint32_t signature) {

@@ -88,9 +88,10 @@ public:
     // Added to every recorded offset: the bytes in front of an archive whose offsets do not
     // count them.
     int64_t DataOffset = 0;
-    int64_t LocalHeaderPosition(const TAbZipItem& item) const {
-        return item.RelativeOffset() + DataOffset;
-    }
+    // Where the entry's local header is: shifted by DataOffset, or where the directory says
+    // when only the unshifted place holds one (the bytes between were not in front of the
+    // archive but after some entry's data).
+    int64_t LocalHeaderPosition(const TAbZipItem& item);
 
     TAbArchiveItemExtractEvent ExtractHelper;
     TAbArchiveItemExtractToStreamEvent ExtractToStreamHelper;

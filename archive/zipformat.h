@@ -12,6 +12,8 @@
 constexpr uint32_t Ab_ZipLocalFileHeaderSignature = 0x04034B50;
 constexpr uint32_t Ab_ZipCentralDirectoryFileHeaderSignature = 0x02014B50;
 constexpr uint32_t Ab_ZipEndCentralDirectorySignature = 0x06054B50;
+constexpr uint32_t Ab_Zip64EndSignature = 0x06064B50;
+constexpr uint32_t Ab_Zip64LocatorSignature = 0x07064B50;
 constexpr uint32_t Ab_ZipSpannedSetSignature = 0x08074B50;
 constexpr uint32_t Ab_ZipPossiblySpannedSignature = 0x30304B50;
 constexpr uint16_t Ab_GeneralZipSignature = 0x4B50;   // "PK"
