@@ -71,6 +71,7 @@ int32_t TAbSpanStream::Read(void* buffer, int32_t count) {
             done += n;
             continue;
         }
+        if (LastSpan >= 0 && spanNumber_ >= LastSpan) break;
         if (!RequestVolume(spanNumber_ + 1)) break;
     }
     return done;

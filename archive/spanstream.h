@@ -42,6 +42,9 @@ public:
 
     bool IgnoreSpanning = false;
     bool SwitchedVolume = false;
+    // The set's last volume once known: a read that reaches its end ends there instead of
+    // asking for a volume that does not exist (the inflater reads ahead of an entry).
+    int32_t LastSpan = -1;
     TAbRequestImageEvent OnRequestImage;
 
 private:

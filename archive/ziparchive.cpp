@@ -127,6 +127,7 @@ void TAbZipArchive::LoadArchive() {
     if (auto* span = dynamic_cast<TAbSpanStream*>(Stream)) {
         span->IgnoreSpanning = !Spanned;
         if (Spanned && span->MediaType() == mtLocal) span->SetSpanNumber(CurrentDisk);
+        if (Spanned) span->LastSpan = Footer->DiskNumber;
     }
     if (Spanned && Footer->StartDiskNumber != CurrentDisk)
         SelectDisk(Footer->StartDiskNumber, true);
@@ -229,6 +230,7 @@ static std::string WithNumber(const std::string& format, int number) {
 
 TAbSpanStream* TAbZipArchive::NewVolumeStream(const std::string& name, TAbMediaType mediaType) {
     auto* span = new TAbSpanStream(name, 0, mediaType, SpanningThreshold);
+    if (Spanned) span->LastSpan = Footer->DiskNumber;
     span->OnRequestImage = [this](TObject* sender, int32_t n, std::string& image, bool& abort) {
         DoSpanningMediaRequest(sender, n, image, abort);
     };

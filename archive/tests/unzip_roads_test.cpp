@@ -1,0 +1,171 @@
+// The deflate and legacy roads of the unzip procedure: password dialogue, CRC failure through
+// the item failure event, and entries whose data cross the volumes of a split set.
+#include "errors.h"
+#include "legacyencode.h"
+#include "messages.h"
+#include "unzipper.h"
+#include "zipbuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zipbuilder;
+
+namespace {
+
+// A deflate stream of one stored block: enough for the inflater and its password dialogue.
+std::string StoredBlock(const std::string& data) {
+    std::string s(1, '\x01');
+    Put16(s, uint32_t(data.size()));
+    Put16(s, uint32_t(~data.size() & 0xFFFF));
+    return s + data;
+}
+
+std::string Shrunk(const std::string& data) {
+    auto packed = legacyencode::Shrink(std::vector<uint8_t>(data.begin(), data.end()));
+    return std::string(packed.begin(), packed.end());
+}
+
+Entry Deflated(const std::string& name, const std::string& data) {
+    Entry e(name, data);
+    e.method = 8;
+    e.versionNeeded = 20;
+    e.packed = StoredBlock(data);
+    return e;
+}
+
+Entry ShrunkEntry(const std::string& name, const std::string& data) {
+    Entry e(name, data);
+    e.method = 1;
+    e.packed = Shrunk(data);
+    return e;
+}
+
+struct Outcome {
+    std::vector<int32_t> codes;
+    std::string content;
+    size_t asked = 0;
+};
+
+// Extracts every entry of the archive to memory through the component's stream road.
+Outcome ExtractAll(const std::string& zip, const std::string& held,
+                   const std::vector<std::string>& answers, const std::string& want) {
+    ScratchDir dir;
+    TAbUnZipper z;
+    Outcome o;
+    z.SetPassword(held);
+    z.OnNeedPassword = [&](TObject*, std::string& p) {
+        p = o.asked < answers.size() ? answers[o.asked] : "";
+        o.asked++;
+    };
+    z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                 int32_t code) { o.codes.push_back(code); };
+    z.SetFileName(dir.Write("t.zip", zip));
+    TMemoryStream out;
+    z.ExtractToStream(want, &out);
+    o.content.assign(out.Bytes().begin(), out.Bytes().end());
+    return o;
+}
+
+TEST(Roads, PasswordRetriesOnTheDeflateAndLegacyRoads) {
+    const std::string text = "a secret text, a secret text, a secret text";
+    struct Case {
+        std::string held;
+        std::vector<std::string> answers;
+        int32_t deflateCode, legacyCode; // 0: extracted
+        size_t deflateAsked, legacyAsked;
+    } cases[] = {
+        {"right", {}, 0, 0, 0, 0},
+        {"", {"right"}, 0, 0, 1, 1},
+        // The held password and two answers are tried; the third answer is asked, not tried.
+        {"a", {"b", "right"}, 0, 0, 2, 2},
+        {"a", {"b", "c", "right"}, AbInvalidPassword, AbInvalidPassword, 3, 3},
+        // An empty answer cancels on the deflate road; the legacy decoder tries it.
+        {"a", {""}, AbUserAbort, AbInvalidPassword, 1, 3},
+    };
+    for (bool legacy : {false, true}) {
+        Entry e = legacy ? ShrunkEntry("s.txt", text) : Deflated("s.txt", text);
+        e.password = "right";
+        const std::string zip = Build({e})[0];
+        for (const Case& c : cases) {
+            SCOPED_TRACE((legacy ? "legacy, " : "deflate, ") + c.held + " then " +
+                         std::to_string(c.answers.size()) + " answers");
+            Outcome o = ExtractAll(zip, c.held, c.answers, "s.txt");
+            const int32_t code = legacy ? c.legacyCode : c.deflateCode;
+            EXPECT_EQ(o.asked, legacy ? c.legacyAsked : c.deflateAsked);
+            EXPECT_EQ(o.codes, code ? std::vector<int32_t>{code} : std::vector<int32_t>{});
+            if (!code) {
+                EXPECT_EQ(o.content, text);
+            }
+        }
+    }
+}
+
+TEST(Roads, EncryptedEntriesWithADataDescriptorCheckTheTimeByte) {
+    for (bool legacy : {false, true}) {
+        Entry e = legacy ? ShrunkEntry("d.txt", "described") : Deflated("d.txt", "described");
+        e.password = "pw";
+        e.dataDescriptor = true;
+        Outcome o = ExtractAll(Build({e})[0], "pw", {}, "d.txt");
+        EXPECT_TRUE(o.codes.empty()) << legacy;
+        EXPECT_EQ(o.content, "described") << legacy;
+    }
+}
+
+TEST(Roads, CrcFailureOfADeflatedEntryGoesThroughTheEvent) {
+    Entry bad = Deflated("bad.txt", "damaged content");
+    bad.badCrc = true;
+    bad.dataDescriptor = true; // so the entry test gets past the local header
+    ScratchDir dir;
+    TAbUnZipper z;
+    std::vector<std::pair<std::string, int32_t>> failures;
+    z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem* item, TAbProcessType type,
+                                 TAbErrorClass c, int32_t code) {
+        EXPECT_EQ(type, ptExtract);
+        EXPECT_EQ(c, ecArchive);
+        failures.push_back({item->GetFileName(), code});
+    };
+    z.SetFileName(dir.Write("t.zip", Build({bad, Deflated("good.txt", "fine")})[0]));
+    z.SetBaseDirectory(dir.Path());
+    z.ExtractFiles("*.*");
+    z.TestAt(0);
+    using Failures = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ(failures, (Failures{{"bad.txt", AbZipBadCRC}, {"bad.txt", AbZipBadCRC}}));
+    // With a handler the entry is completed as decoded.
+    EXPECT_EQ(ScratchDir::Read(dir / "bad.txt"), "damaged content");
+    EXPECT_EQ(ScratchDir::Read(dir / "good.txt"), "fine");
+}
+
+TEST(Roads, DeflatedAndLegacyEntriesAcrossVolumes) {
+    std::string big(6000, '\0');
+    for (size_t i = 0; i < big.size(); i++) big[i] = char((i * 7) % 251);
+    Entry plain = Deflated("plain.bin", big);
+    Entry crypted = Deflated("crypted.bin", big);
+    crypted.password = "pw";
+    Entry shrunk = ShrunkEntry("shrunk.bin", big);
+    Entry shrunkCrypted = ShrunkEntry("shrunkcrypted.bin", big);
+    shrunkCrypted.password = "pw";
+    Options split;
+    split.volumeSize = 2048;
+    auto volumes = Build({plain, crypted, shrunk, shrunkCrypted, {"last.txt", "end"}}, split);
+    ScratchDir dir;
+    dir.WriteSet("set", volumes);
+    for (const char* open : {"set.z01", "set.zip"}) {
+        SCOPED_TRACE(open);
+        TAbUnZipper z;
+        z.SetPassword("pw");
+        std::vector<int32_t> codes;
+        z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                     int32_t code) { codes.push_back(code); };
+        z.SetFileName(dir / open);
+        ASSERT_EQ(z.Count(), 5);
+        for (int i = 0; i < z.Count(); i++) z.TestAt(i);
+        for (const char* name : {"shrunkcrypted.bin", "plain.bin", "shrunk.bin", "crypted.bin"}) {
+            TMemoryStream out;
+            z.ExtractToStream(name, &out);
+            EXPECT_TRUE(std::string(out.Bytes().begin(), out.Bytes().end()) == big) << name;
+        }
+        EXPECT_EQ(codes, std::vector<int32_t>{});
+    }
+}
+
+} // namespace
