@@ -89,20 +89,20 @@ int ListArchive(const Options& options) {
     return Guarded(options, [&] {
         FailureReport failures;
         auto z = OpenArchive(options, failures);
-        std::printf("%-10s %10s %10s %-8s %-3s %-16s %s\n", "Method", "Size", "Packed", "CRC-32",
+        std::printf("%-18s %10s %10s %-8s %-3s %-16s %s\n", "Method", "Size", "Packed", "CRC-32",
                     "Enc", "Date-time", "Name");
         uint64_t size = 0, packed = 0;
         for (int i = 0; i < z->Count(); i++) {
             TAbZipItem& item = *z->Items(i);
             size += item.GetUncompressedSize();
             packed += uint32_t(item.GetCompressedSize());
-            std::printf("%-10s %10u %10u %08x %-3s %-16s %s\n", MethodName(item).c_str(),
+            std::printf("%-18s %10u %10u %08x %-3s %-16s %s\n", MethodName(item).c_str(),
                         item.GetUncompressedSize(), uint32_t(item.GetCompressedSize()),
                         item.GetCRC32(), item.GetIsEncrypted() ? "yes" : "no",
                         DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime()).c_str(),
                         item.GetFileName().c_str());
         }
-        std::printf("%-10s %10llu %10llu %d entries\n", "Total", (unsigned long long)size,
+        std::printf("%-18s %10llu %10llu %d entries\n", "Total", (unsigned long long)size,
                     (unsigned long long)packed, z->Count());
         return exitOk;
     });
@@ -117,11 +117,13 @@ int TestArchive(const Options& options) {
         for (int i = 0; i < z->Count(); i++) {
             int before = failures.count;
             z->TestAt(i);
-            if (failures.count == before)
+            if (failures.count == before) {
                 std::printf("OK      %s\n", z->Items(i)->GetFileName().c_str());
-            else
-                std::printf("FAILED  %s: %s\n", z->Items(i)->GetFileName().c_str(),
-                            failures.current.c_str());
+            } else {
+                std::fflush(stdout);
+                std::fprintf(stderr, "FAILED  %s: %s\n", z->Items(i)->GetFileName().c_str(),
+                             failures.current.c_str());
+            }
             bar.Update(AbPercentage(i + 1, z->Count()));
         }
         bar.Finish();
