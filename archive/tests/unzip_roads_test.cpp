@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zipbuilder;
 
 namespace {
@@ -165,6 +167,42 @@ TEST(Roads, DeflatedAndLegacyEntriesAcrossVolumes) {
             EXPECT_TRUE(std::string(out.Bytes().begin(), out.Bytes().end()) == big) << name;
         }
         EXPECT_EQ(codes, std::vector<int32_t>{});
+    }
+}
+
+TEST(Roads, ItemProgressOfDeflatedAndLegacyEntries) {
+    std::string data(60000, '\0');
+    for (size_t i = 0; i < data.size(); i++) data[i] = char((i * 31) % 97);
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "deflate");
+        Entry e = legacy ? ShrunkEntry("p.bin", data) : Deflated("p.bin", data);
+        ScratchDir dir;
+        const std::string zip = dir.Write("t.zip", Build({e, {"next.txt", "next"}})[0]);
+        for (bool abort : {false, true}) {
+            TAbUnZipper z;
+            std::vector<int> reports;
+            z.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t p, bool& stop) {
+                reports.push_back(p);
+                stop = abort && p >= 50;
+            };
+            std::vector<int32_t> codes;
+            z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                         int32_t code) { codes.push_back(code); };
+            z.SetFileName(zip);
+            TMemoryStream out;
+            z.ExtractToStream("p.bin", &out);
+            ASSERT_FALSE(reports.empty());
+            if (!abort) {
+                EXPECT_EQ(reports.back(), 100);
+                EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+                EXPECT_EQ(codes, std::vector<int32_t>{});
+                continue;
+            }
+            // The inflater takes an abort as the end of its output: the CRC then fails. The
+            // legacy decoders end the entry as aborted.
+            EXPECT_EQ(codes, std::vector<int32_t>{legacy ? AbUserAbort : AbZipBadCRC});
+            EXPECT_LT(out.Size(), int64_t(data.size()));
+        }
     }
 }
 
