@@ -1,4 +1,4 @@
-// CRC-32 throughput: the reader's slicing-by-8 routine against a byte-at-a-time loop over
+// CRC-32 throughput: the reader's slicing-by-16 routine against a byte-at-a-time loop over
 // the same table, zlib and libdeflate, on one 64 MiB buffer. Prints MB/s, best of 5 runs.
 #include "crc32.h"
 
@@ -50,7 +50,7 @@ int main() {
         const char* name;
         std::function<uint32_t(const uint8_t*, size_t)> run;
     } candidates[] = {
-        {"AbUpdateCRCBuffer (slicing-by-8)", Slicing},
+        {"AbUpdateCRCBuffer (slicing-by-16)", Slicing},
         {"byte-at-a-time over AbCrc32Table", ByteAtATime},
         {"zlib crc32", Zlib},
         {"libdeflate_crc32", Libdeflate},

@@ -1,0 +1,14 @@
+// Host services the zip reader needs beyond the archive utilities: entry-name code pages,
+// the program's folder, replacing a file by another.
+#pragma once
+
+#include <string>
+
+// UTF-8 to the ANSI code page (unchanged where the ANSI code page is UTF-8).
+std::string AbUtf8ToAnsi(const std::string& utf8);
+// OEM to ANSI when the file functions use the ANSI code page, as the host converts it.
+std::string AbOemNameToAnsi(const std::string& oem);
+// The folder of the running program, without a trailing separator.
+std::string AbProgramFolder();
+// Moves source over dest, replacing it; false when it cannot.
+bool AbReplaceFile(const std::string& source, const std::string& dest);

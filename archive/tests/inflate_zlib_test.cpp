@@ -1,0 +1,138 @@
+// Round trips against zlib's deflate: every level and strategy on varied data.
+#ifdef TARNWICK_HAVE_ZLIB
+
+#include "inflate.h"
+
+#include "inflatetestutil.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace inflatetest;
+
+namespace {
+
+std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& in, int level, int strategy) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())) + 16);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+struct Sample {
+    const char* name;
+    std::vector<uint8_t> data;
+};
+
+std::vector<Sample> Samples() {
+    std::mt19937 rng(12345);
+    std::vector<Sample> s;
+    s.push_back({"empty", {}});
+    s.push_back({"one byte", {'x'}});
+    std::vector<uint8_t> random(300000);
+    for (auto& b : random) b = static_cast<uint8_t>(rng());
+    s.push_back({"random", random});
+    std::vector<uint8_t> zeros(400000, 0);
+    s.push_back({"zeros", zeros});
+    // Word text: many short and long matches at all distances.
+    const char* words[] = {"inflate", "window", "the", "of", "distance", "a",      "literal",
+                           "block",   "tree",   "\n",  " ",  "length",   "huffman"};
+    std::vector<uint8_t> text;
+    while (text.size() < 500000) {
+        const char* w = words[rng() % 13];
+        text.insert(text.end(), w, w + std::strlen(w));
+        text.push_back(' ');
+    }
+    s.push_back({"text", text});
+    // Runs and small-period patterns: overlapping copies of distances 1 to 20.
+    std::vector<uint8_t> runs;
+    while (runs.size() < 300000) {
+        size_t period = 1 + rng() % 20, len = rng() % 2000;
+        size_t start = runs.size();
+        for (size_t i = 0; i < period; ++i) runs.push_back(static_cast<uint8_t>(rng()));
+        for (size_t i = period; i < len; ++i) runs.push_back(runs[start + i - period]);
+    }
+    s.push_back({"runs", runs});
+    // Skewed binary: few symbols, long codes for the rare ones.
+    std::vector<uint8_t> skewed(200000);
+    for (auto& b : skewed) {
+        uint32_t r = rng();
+        b = static_cast<uint8_t>(__builtin_ctz(r | 0x80000000u) * 8);
+    }
+    s.push_back({"skewed", skewed});
+    return s;
+}
+
+uint32_t ZlibCrc(const std::vector<uint8_t>& v) {
+    return static_cast<uint32_t>(crc32(0, v.data(), static_cast<uInt>(v.size())));
+}
+
+TEST(InflateZlib, EveryLevelAndStrategyRoundTrips) {
+    const struct {
+        const char* name;
+        int strategy;
+    } strategies[] = {{"default", Z_DEFAULT_STRATEGY},
+                      {"filtered", Z_FILTERED},
+                      {"huffman-only", Z_HUFFMAN_ONLY},
+                      {"rle", Z_RLE},
+                      {"fixed", Z_FIXED}};
+    for (const Sample& sample : Samples())
+        for (const auto& st : strategies)
+            for (int level = 0; level <= 9; ++level) {
+                if (st.strategy != Z_DEFAULT_STRATEGY && (level == 0 || level % 3 != 0)) continue;
+                std::vector<uint8_t> packed = RawDeflate(sample.data, level, st.strategy);
+                TAbDeflateHelper h;
+                Result r = RunInflate(packed, &h);
+                ASSERT_EQ(r.output, sample.data)
+                    << sample.name << " " << st.name << " level " << level;
+                EXPECT_EQ(r.checksum, ZlibCrc(sample.data));
+                EXPECT_EQ(h.InputCount, static_cast<int32_t>(packed.size()));
+                EXPECT_EQ(h.OutputCount, static_cast<int32_t>(sample.data.size()));
+            }
+}
+
+TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
+    std::vector<Sample> samples = Samples();
+    const std::vector<uint8_t>& text = samples[4].data;
+    std::vector<uint8_t> packed = RawDeflate(text, 6, Z_DEFAULT_STRATEGY);
+    TAbDeflateHelper h;
+    h.dhSetOptions(dfc_UseAdler32 | dfc_TestOnly);
+    Result r = RunInflate(packed, &h);
+    EXPECT_TRUE(r.output.empty());
+    EXPECT_EQ(r.checksum, adler32(1, text.data(), static_cast<uInt>(text.size())));
+    EXPECT_EQ(h.OutputCount, static_cast<int32_t>(text.size()));
+}
+
+TEST(InflateZlib, StreamsAppendAtTheDestinationAndLeaveTheSourceAtTheirEnd) {
+    // Two streams back to back: the second starts where the first left the source.
+    std::vector<Sample> samples = Samples();
+    std::vector<uint8_t> a = RawDeflate(samples[4].data, 1, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> b = RawDeflate(samples[5].data, 9, Z_DEFAULT_STRATEGY);
+    TMemoryStream source, dest;
+    source.Write(a.data(), static_cast<int32_t>(a.size()));
+    source.Write(b.data(), static_cast<int32_t>(b.size()));
+    source.SetPosition(0);
+    EXPECT_EQ(Inflate(&source, &dest, nullptr), ZlibCrc(samples[4].data));
+    EXPECT_EQ(source.Position(), static_cast<int64_t>(a.size()));
+    EXPECT_EQ(Inflate(&source, &dest, nullptr), ZlibCrc(samples[5].data));
+    EXPECT_EQ(source.Position(), static_cast<int64_t>(a.size() + b.size()));
+    std::vector<uint8_t> both = samples[4].data;
+    both.insert(both.end(), samples[5].data.begin(), samples[5].data.end());
+    EXPECT_EQ(dest.Bytes(), both);
+}
+
+} // namespace
+
+#endif

@@ -1,0 +1,199 @@
+#include "unzipper.h"
+
+#include "errors.h"
+#include "unzip.h"
+#include "zipformat.h"
+
+#include "classlib/fileservices.h"
+
+// ---- TAbBaseBrowser ----
+
+TAbBaseBrowser::~TAbBaseBrowser() = default;
+
+TAbArchive& TAbBaseBrowser::OpenOrRaise() const {
+    if (!Archive) throw EAbNoArchive();
+    return *Archive;
+}
+
+void TAbBaseBrowser::SetFileName(const std::string& name) {
+    if (!name.empty()) {
+        int64_t size = AbFileGetSize(name);
+        if (size < 0 || !FileServices::FileExists(name)) throw EAbFileNotFound();
+        if (size <= 0) throw EAbBadStream();
+    }
+    fileName_ = name;
+    Archive.reset();
+    if (!fileName_.empty() && FileServices::FileExists(fileName_)) {
+        TAbArchiveType type = ForceType ? ForcedType : AbDetermineArcType(fileName_, atUnknown);
+        switch (type) {
+        case atZip:
+        case atSpannedZip:
+        case atSelfExtZip:
+            Archive = std::make_unique<TAbZipArchive>(fileName_, fmOpenRead | fmShareDenyNone);
+            InitArchive();
+            break;
+        default: throw EAbUnhandledType(); // tar, gzip and cabinet files are not read
+        }
+        Archive->Load();
+        archiveType_ = type;
+    }
+    DoChange();
+}
+
+void TAbBaseBrowser::CloseArchive() {
+    if (!fileName_.empty()) SetFileName(std::string());
+}
+
+void TAbBaseBrowser::SetBaseDirectory(const std::string& value) {
+    if (Archive) {
+        Archive->SetBaseDirectory(value);
+        baseDirectory_ = Archive->BaseDirectory();
+    } else {
+        baseDirectory_ = value;
+    }
+}
+
+void TAbBaseBrowser::SetLogFile(const std::string& value) {
+    logFile_ = value;
+    if (Archive) Archive->SetLogFile(value);
+    SetLogging(!value.empty());
+}
+
+void TAbBaseBrowser::SetLogging(bool value) {
+    logging_ = value;
+    if (Archive) Archive->SetLogging(value);
+}
+
+void TAbBaseBrowser::SetTempDirectory(const std::string& value) {
+    TempDirectory = value;
+    if (Archive) Archive->TempDirectory = value;
+}
+
+void TAbBaseBrowser::SetOnRequestImage(TAbRequestImageEvent handler) {
+    OnRequestImage = std::move(handler);
+    if (Archive) Archive->OnRequestImage = OnRequestImage;
+}
+
+void TAbBaseBrowser::ResetMeters() {
+    if (ArchiveProgressMeter) ArchiveProgressMeter->Reset();
+    if (ItemProgressMeter) ItemProgressMeter->Reset();
+}
+
+void TAbBaseBrowser::DoArchiveItemProgress(TObject*, TAbArchiveItem* item, uint8_t progress,
+                                           bool& abort) {
+    abort = false;
+    if (ItemProgressMeter) ItemProgressMeter->DoProgress(progress);
+    if (OnArchiveItemProgress) OnArchiveItemProgress(this, item, progress, abort);
+}
+
+void TAbBaseBrowser::DoArchiveProgress(TObject*, uint8_t progress, bool& abort) {
+    abort = false;
+    if (ArchiveProgressMeter) ArchiveProgressMeter->DoProgress(progress);
+    if (OnArchiveProgress) OnArchiveProgress(this, progress, abort);
+}
+
+void TAbBaseBrowser::DoChange() {
+    if (OnChange) OnChange(this);
+}
+
+void TAbBaseBrowser::DoConfirmProcessItem(TObject*, TAbArchiveItem* item,
+                                          TAbProcessType processType, bool& confirm) {
+    confirm = true;
+    if (ItemProgressMeter) ItemProgressMeter->Reset();
+    if (OnConfirmProcessItem) OnConfirmProcessItem(this, item, processType, confirm);
+}
+
+void TAbBaseBrowser::DoLoad(TObject*) {
+    if (OnLoad) OnLoad(this);
+}
+
+void TAbBaseBrowser::DoProcessItemFailure(TObject*, TAbArchiveItem* item,
+                                          TAbProcessType processType, TAbErrorClass errorClass,
+                                          int32_t errorCode) {
+    if (OnProcessItemFailure) OnProcessItemFailure(this, item, processType, errorClass, errorCode);
+}
+
+void TAbBaseBrowser::InitArchive() {
+    ResetMeters();
+    Archive->SetSpanningThreshold(SpanningThreshold);
+    Archive->SetLogFile(logFile_);
+    Archive->SetLogging(logging_);
+    Archive->TempDirectory = TempDirectory;
+    SetBaseDirectory(baseDirectory_);
+    Archive->OnArchiveProgress = [this](TObject* s, uint8_t p, bool& a) {
+        DoArchiveProgress(s, p, a);
+    };
+    Archive->OnArchiveItemProgress = [this](TObject* s, TAbArchiveItem* i, uint8_t p, bool& a) {
+        DoArchiveItemProgress(s, i, p, a);
+    };
+    Archive->OnConfirmProcessItem = [this](TObject* s, TAbArchiveItem* i, TAbProcessType t,
+                                           bool& c) { DoConfirmProcessItem(s, i, t, c); };
+    Archive->OnLoad = [this](TObject* s) { DoLoad(s); };
+    Archive->OnProcessItemFailure = [this](TObject* s, TAbArchiveItem* i, TAbProcessType t,
+                                           TAbErrorClass c,
+                                           int32_t e) { DoProcessItemFailure(s, i, t, c, e); };
+    Archive->OnRequestImage = OnRequestImage;
+}
+
+// ---- TAbCustomZipBrowser ----
+
+TAbZipItem* TAbCustomZipBrowser::Items(int index) const {
+    TAbZipArchive* zip = ZipArchive();
+    if (!zip) throw EAbNoArchive();
+    return zip->Items(index);
+}
+
+std::string TAbCustomZipBrowser::ZipfileComment() const {
+    TAbZipArchive* zip = ZipArchive();
+    return zip ? zip->ZipFileComment() : std::string();
+}
+
+void TAbCustomZipBrowser::SetPassword(const std::string& value) {
+    password_ = value;
+    if (TAbZipArchive* zip = ZipArchive()) zip->Password = value;
+}
+
+// ---- TAbCustomUnZipper ----
+
+void TAbCustomUnZipper::SetExtractOptions(TAbExtractOptions options) {
+    extractOptions_ = options;
+    if (Archive) Archive->ExtractOptions = options;
+}
+
+void TAbCustomUnZipper::SetPasswordRetries(uint8_t retries) {
+    passwordRetries_ = retries;
+    if (TAbZipArchive* zip = ZipArchive()) zip->PasswordRetries = retries;
+}
+
+void TAbCustomUnZipper::DoConfirmOverwrite(std::string& name, bool& confirm) {
+    confirm = true;
+    if (OnConfirmOverwrite) OnConfirmOverwrite(name, confirm);
+}
+
+void TAbCustomUnZipper::DoNeedPassword(TObject*, std::string& newPassword) {
+    if (!OnNeedPassword) return;
+    OnNeedPassword(this, newPassword);
+    SetPassword(newPassword);
+}
+
+void TAbCustomUnZipper::InitArchive() {
+    TAbBaseBrowser::InitArchive();
+    TAbZipArchive* zip = ZipArchive();
+    if (!zip) return;
+    zip->Password = password_;
+    zip->OnRequestLastDisk = OnRequestLastDisk;
+    zip->OnRequestNthDisk = OnRequestNthDisk;
+    zip->ExtractOptions = extractOptions_;
+    zip->PasswordRetries = passwordRetries_;
+    zip->OnConfirmOverwrite = [this](std::string& name, bool& confirm) {
+        DoConfirmOverwrite(name, confirm);
+    };
+    zip->OnNeedPassword = [this](TObject* s, std::string& p) { DoNeedPassword(s, p); };
+    zip->TestHelper = [](TObject* s, TAbArchiveItem* i) { AbTestZipItem(s, i); };
+    zip->ExtractHelper = [](TObject* s, TAbArchiveItem* i, const std::string& n) {
+        AbUnzip(s, i, n);
+    };
+    zip->ExtractToStreamHelper = [](TObject* s, TAbArchiveItem* i, TStream* o) {
+        AbUnzipToStream(s, i, o);
+    };
+}

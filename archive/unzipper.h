@@ -1,0 +1,152 @@
+// The unzipper component: opens an archive file by its type, keeps the extraction settings
+// and passes them on, and forwards the archive's events to its own.
+#pragma once
+
+#include "archivemodel.h"
+#include "ziparchive.h"
+
+#include "classlib/object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// A progress display the component drives.
+class TAbMeterLink {
+public:
+    virtual ~TAbMeterLink() = default;
+    virtual void DoProgress(uint8_t progress) = 0;
+    virtual void Reset() = 0;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TAbBaseComponent : public TObject {
+public:
+    std::string Version() const { return "3.05"; }
+    void SetVersion(const std::string&) {}
+};
+
+class TAbBaseBrowser : public TAbBaseComponent {
+public:
+    ~TAbBaseBrowser() override;
+
+    void SetFileName(const std::string& name);
+    const std::string& FileName() const { return fileName_; }
+    void OpenArchive(const std::string& name) { SetFileName(name); }
+    void CloseArchive();
+
+    void SetBaseDirectory(const std::string& value);
+    const std::string& BaseDirectory() const { return baseDirectory_; }
+    void SetLogFile(const std::string& value);
+    const std::string& LogFile() const { return logFile_; }
+    void SetLogging(bool value);
+    bool Logging() const { return logging_; }
+    void SetTempDirectory(const std::string& value);
+    void SetOnRequestImage(TAbRequestImageEvent handler);
+
+    int Count() const { return Archive ? Archive->Count() : 0; }
+    TAbArchiveStatus Status() const { return Archive ? Archive->Status : asInvalid; }
+    bool Spanned() const { return Archive && Archive->Spanned; }
+    int FindItem(const TAbArchiveItem* item) const {
+        return Archive ? Archive->FindItem(item) : -1;
+    }
+    int FindFile(const std::string& name) const { return Archive ? Archive->FindFile(name) : -1; }
+    TAbArchiveType ArchiveType() const { return archiveType_; }
+
+    // Raises OnChange once the form has set the stored properties.
+    virtual void Loaded() { DoChange(); }
+
+    std::unique_ptr<TAbArchive> Archive;
+    int32_t SpanningThreshold = 0;
+    TAbMeterLink* ItemProgressMeter = nullptr;
+    TAbMeterLink* ArchiveProgressMeter = nullptr;
+    std::string TempDirectory;
+    bool ForceType = false;
+    TAbArchiveType ForcedType = atUnknown;
+
+    TAbArchiveProgressEvent OnArchiveProgress;
+    TAbArchiveItemProgressEvent OnArchiveItemProgress;
+    TNotifyEvent OnChange;
+    TAbArchiveItemConfirmEvent OnConfirmProcessItem;
+    TAbArchiveEvent OnLoad;
+    TAbArchiveItemFailureEvent OnProcessItemFailure;
+    TAbRequestImageEvent OnRequestImage;
+
+protected:
+    virtual void ResetMeters();
+    virtual void DoArchiveItemProgress(TObject* sender, TAbArchiveItem* item, uint8_t progress,
+                                       bool& abort);
+    virtual void DoArchiveProgress(TObject* sender, uint8_t progress, bool& abort);
+    virtual void DoChange();
+    virtual void DoConfirmProcessItem(TObject* sender, TAbArchiveItem* item,
+                                      TAbProcessType processType, bool& confirm);
+    virtual void DoLoad(TObject* sender);
+    virtual void DoProcessItemFailure(TObject* sender, TAbArchiveItem* item,
+                                      TAbProcessType processType, TAbErrorClass errorClass,
+                                      int32_t errorCode);
+    virtual void InitArchive();
+    TAbArchive& OpenOrRaise() const;
+
+    std::string baseDirectory_;
+    std::string fileName_;
+    std::string logFile_;
+    bool logging_ = false;
+    TAbArchiveType archiveType_ = atUnknown;
+};
+
+class TAbCustomZipBrowser : public TAbBaseBrowser {
+public:
+    TAbZipItem* Items(int index) const;
+    TAbZipItem* GetItem(int index) const { return Items(index); }
+    std::string ZipfileComment() const;
+    void SetZipfileComment(const std::string&) {}
+    void SetPassword(const std::string& value);
+    const std::string& Password() const { return password_; }
+
+    TAbRequestDiskEvent OnRequestLastDisk;
+    TAbRequestNthDiskEvent OnRequestNthDisk;
+    TAbRequestDiskEvent OnRequestBlankDisk;
+
+protected:
+    TAbZipArchive* ZipArchive() const { return dynamic_cast<TAbZipArchive*>(Archive.get()); }
+    std::string password_;
+};
+
+class TAbCustomUnZipper : public TAbCustomZipBrowser {
+public:
+    void ExtractFiles(const std::string& mask) { OpenOrRaise().ExtractFiles(mask); }
+    void ExtractFilesEx(const std::string& extract, const std::string& exclude) {
+        OpenOrRaise().ExtractFilesEx(extract, exclude);
+    }
+    void ExtractAt(int index, const std::string& newName) {
+        OpenOrRaise().ExtractAt(index, newName);
+    }
+    void ExtractTaggedItems() { OpenOrRaise().ExtractTaggedItems(); }
+    void ExtractToStream(const std::string& name, TStream* stream) {
+        OpenOrRaise().ExtractToStream(name, stream);
+    }
+    void TestTaggedItems() { OpenOrRaise().TestTaggedItems(); }
+    void TestAt(int index) { OpenOrRaise().TestAt(index); }
+    void TagItems(const std::string& mask) { OpenOrRaise().TagItems(mask); }
+    void UnTagItems(const std::string& mask) { OpenOrRaise().UnTagItems(mask); }
+    void ClearTags() { OpenOrRaise().ClearTags(); }
+
+    void SetExtractOptions(TAbExtractOptions options);
+    TAbExtractOptions ExtractOptions() const { return extractOptions_; }
+    void SetPasswordRetries(uint8_t retries);
+    uint8_t PasswordRetries() const { return passwordRetries_; }
+
+    TAbConfirmOverwriteEvent OnConfirmOverwrite;
+    TAbNeedPasswordEvent OnNeedPassword;
+
+protected:
+    virtual void DoConfirmOverwrite(std::string& name, bool& confirm);
+    virtual void DoNeedPassword(TObject* sender, std::string& newPassword);
+    void InitArchive() override;
+
+    TAbExtractOptions extractOptions_{eoCreateDirs};
+    uint8_t passwordRetries_ = 3;
+};
+
+class TAbUnZipper : public TAbCustomUnZipper {};

@@ -1,0 +1,7 @@
+// Fuzzes the shrink decoder.
+#include "legacyfuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    legacyfuzz::Run(data, size, 1, dsInvalid, 0);
+    return 0;
+}

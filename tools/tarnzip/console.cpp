@@ -1,0 +1,78 @@
+#include "console.h"
+
+#include <cstdio>
+#include <iostream>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+bool StdinIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+std::string ReadPasswordNoEcho(const std::string& prompt) {
+    std::fprintf(stderr, "%s", prompt.c_str());
+    std::fflush(stderr);
+    std::string answer;
+#ifdef _WIN32
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    bool restore = GetConsoleMode(in, &mode) != 0;
+    if (restore) SetConsoleMode(in, mode & ~DWORD(ENABLE_ECHO_INPUT));
+    std::getline(std::cin, answer);
+    if (restore) SetConsoleMode(in, mode);
+#else
+    termios old{};
+    bool restore = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (restore) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::getline(std::cin, answer);
+    if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+#endif
+    std::fprintf(stderr, "\n");
+    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    return answer;
+}
+
+ProgressBar::ProgressBar()
+    : enabled_(StderrIsTerminal()), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressBar::Update(uint8_t percent) {
+    if (!enabled_ || percent == last_) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500))
+        return;
+    shown_ = true;
+    last_ = percent;
+    const int width = 40, filled = percent * width / 100;
+    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
+                 std::string(size_t(width - filled), ' ').c_str(), percent);
+    std::fflush(stderr);
+}
+
+void ProgressBar::Finish() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r%*s\r", 48, "");
+    std::fflush(stderr);
+    shown_ = false;
+    enabled_ = false;
+}
