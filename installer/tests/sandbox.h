@@ -73,3 +73,12 @@ inline bool ReadHklm(const std::string& key, const std::string& name, DWORD& typ
     text.assign(data, size && (type == REG_SZ || type == REG_EXPAND_SZ) ? size - 1 : size);
     return true;
 }
+
+inline bool FileServicesDirExists(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool SameText(const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
