@@ -20,7 +20,11 @@ export WINEPREFIX=$work/prefix
 export TARNWICK_XVFB_DISPLAY=${TARNWICK_XVFB_DISPLAY:-88}
 [ -n "${DISPLAY:-}" ] || export E2E_DISPLAY=:$TARNWICK_XVFB_DISPLAY
 wine() { bash "$top/scripts/wine-run.sh" "$@"; }
-trap 'WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true' EXIT
+finish() {
+    [ -z "${shots:-}" ] || touch "$shots/stop"
+    WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+}
+trap finish EXIT
 
 wine cmd /c exit 0 # makes the prefix and its virtual desktop
 dist=$WINEPREFIX/drive_c/dist
@@ -36,25 +40,31 @@ if [ -n "${E2E_SHOTS:-}" ]; then
     mkdir -p "$shots" "$E2E_SHOTS"
     (
         display=${DISPLAY:-$E2E_DISPLAY}
-        for _ in $(seq 600); do
-            for ready in "$shots"/*.ready; do
+        while [ ! -e "$shots/stop" ]; do
+            for ready in "$shots"/*/*.ready; do
                 [ -e "$ready" ] || continue
+                run=$(basename "$(dirname "$ready")")
                 name=$(basename "$ready" .ready)
-                import -display "$display" -window root "$E2E_SHOTS/setup-$name.png" || true
-                mv "$ready" "$shots/$name.done"
+                import -display "$display" -window root "$E2E_SHOTS/setup-$run-$name.png" || true
+                mv "$ready" "${ready%.ready}.done"
             done
             sleep 0.2
         done
     ) &
 fi
-driver() { wine "$build/bin/e2e_driver.exe" install 'C:\dist\setup.exe' "$@" ${shots:+--shots 'C:\shots'}; }
+driver() { # driver RUN [OPTIONS]: screenshots of the run go to setup-RUN-PAGE.png
+    local run=$1
+    shift
+    [ -z "$shots" ] || mkdir -p "$shots/$run"
+    wine "$build/bin/e2e_driver.exe" install 'C:\dist\setup.exe' "$@" ${shots:+--shots "C:\\shots\\$run"}
+}
 regvalue() { # regvalue KEY NAME -> "TYPE VALUE"
     wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p"
 }
 
 # ---- first installation: default folder, the real "Directory does not exist" box ----
-check "first installation driven to the end" driver
+check "first installation driven to the end" driver first
 
 ref=$work/ref
 mkdir -p "$ref"
@@ -114,7 +124,7 @@ check "fonts.conf names the Fonts folder, CR LF line ends" fonts_conf
 WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true # WordPad with the readme
 
 # ---- second installation over the same folder: Yes to both Start Menu questions ----
-shots= check "second installation driven to the end (Yes twice)" driver --yes-twice
+check "second installation driven to the end (Yes twice)" driver second --yes-twice
 check "Versions after the second installation" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
 check "Path still holds the entry once" path_has_entry_once
 check "files still whole" same_files
@@ -123,7 +133,7 @@ WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 # ---- a third installation cancelled during its extraction ----
 python3 "$here/makecancelpayload.py" "$dist/Tarnwick.zip"
 printf '[Tarnwick]\r\nVersion=9.9\r\n' >"$dist/Tarnwick.ini"
-check "cancel during extraction ends the program" driver --cancel
+check "cancel during extraction ends the program" driver cancel --cancel
 cancelled=$WINEPREFIX/drive_c/Program\ Files/Tarnwick9.9
 check "the extraction stopped between entries" \
     test "$(grep -c ' extracted ' "$cancelled/InstallLog.Txt")" -lt 201
