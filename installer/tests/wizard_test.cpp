@@ -320,6 +320,22 @@ TEST_F(WizardTest, CancelInTheLastReportStillFinishes) {
     EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini"), "<missing>");
 }
 
+TEST_F(WizardTest, FailedExtractionStaysOnTheProgressPage) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    Form1->AbUnZipper1.CloseArchive(); // the extraction call then fails as a whole
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsInstalling));
+    EXPECT_EQ(VisiblePage(), 1);
+    EXPECT_EQ(Form1->Button1.Caption(), "Cancel");
+    EXPECT_TRUE(Form1->FinishPending);
+    dialogs.Answer(mrNo);
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts().back(), "Are you sure that you want to cancel the installation?");
+    EXPECT_FALSE(Application->Terminated());
+}
+
 TEST_F(WizardTest, ClosePathByPage) {
     StartAt("payload.zip", "2.26", target / "inst");
     // Welcome: the close box asks; No keeps the window.
