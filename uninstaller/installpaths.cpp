@@ -1,0 +1,70 @@
+#include "installpaths.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace uninstall {
+
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) {
+    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.c_str(), int(a.size()),
+                          b.c_str(), int(b.size())) == CSTR_EQUAL;
+}
+
+// The long form of an existing folder, so a short 8.3 spelling matches its long name.
+std::string LongForm(const std::string& folder) {
+    char buffer[MAX_PATH * 2];
+    DWORD n = GetLongPathNameA(folder.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return folder;
+    return NormalizeFolder(std::string(buffer, n));
+}
+
+bool IsDriveRoot(const std::string& folder) {
+    if (folder.size() == 2 && folder[1] == ':') return true; // "C:" after the '\' was dropped
+    if (folder.rfind("\\\\", 0) == 0) {
+        // "\\server\share" is the root of a network drive.
+        size_t server = folder.find('\\', 2);
+        return server == std::string::npos || folder.find('\\', server + 1) == std::string::npos;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string NormalizeFolder(const std::string& folder) {
+    std::string s = folder;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    while (!s.empty() && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+TRecordProblem CheckInstallationFolder(const std::string& recorded, const std::string& ownFolder) {
+    std::string folder = NormalizeFolder(recorded);
+    if (folder.empty() && recorded.empty()) return TRecordProblem::rpEmpty;
+    if (folder.empty() || IsDriveRoot(folder)) return TRecordProblem::rpDriveRoot;
+    for (unsigned char c : recorded)
+        if (c < 32 || c == '"') return TRecordProblem::rpUnsafeCharacter;
+    std::string own = NormalizeFolder(ownFolder);
+    if (SameText(folder, own) || SameText(LongForm(folder), LongForm(own)))
+        return TRecordProblem::rpNone;
+    return TRecordProblem::rpOtherFolder;
+}
+
+bool EntryStaysInside(const std::string& entry) {
+    if (!entry.empty() && (entry[0] == '\\' || entry[0] == '/')) return false;
+    if (entry.find(':') != std::string::npos) return false;
+    // A segment of dots only climbs ("..") or is taken as one by the path rules ("...").
+    size_t start = 0;
+    while (start <= entry.size()) {
+        size_t end = entry.find_first_of("\\/", start);
+        if (end == std::string::npos) end = entry.size();
+        size_t length = end - start;
+        if (length >= 2 && entry.find_first_not_of('.', start) >= end) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace uninstall

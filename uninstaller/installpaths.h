@@ -1,0 +1,22 @@
+// Checks that keep the removal inside the installation folder whatever the record says.
+#pragma once
+
+#include <string>
+
+namespace uninstall {
+
+// '/' turned into '\' and trailing '\' dropped, so two spellings of a folder compare equal.
+std::string NormalizeFolder(const std::string& folder);
+
+// Why a record cannot be used for this folder; empty when it can.
+enum class TRecordProblem { rpNone, rpEmpty, rpDriveRoot, rpUnsafeCharacter, rpOtherFolder };
+
+// The recorded installation folder must be the program's own folder, not a root, and hold no
+// character that could break out of the quoted argument of the removal script.
+TRecordProblem CheckInstallationFolder(const std::string& recorded, const std::string& ownFolder);
+
+// True when an install log entry (relative, '/' or '\' separated) stays below the folder it
+// is joined to: no leading separator, no drive colon or stream name, no '..' segment.
+bool EntryStaysInside(const std::string& entry);
+
+} // namespace uninstall

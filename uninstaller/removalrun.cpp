@@ -1,0 +1,91 @@
+// The removal run: one file, one folder pass or the final step per timer tick.
+#include "uninstallform.h"
+
+#include "application.h"
+#include "installpaths.h"
+#include "registrycleanup.h"
+#include "selfremoval.h"
+#include "shell.h"
+#include "shortcuttable.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FolderPasses = 15;
+
+std::string WithSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+} // namespace
+
+void TForm1::Timer1Timer() {
+    if (Memo2.Lines.Count() > 0)
+        FileTick();
+    else if (PrunePassCount < FolderPasses)
+        FolderPass();
+    else
+        FinalTick();
+}
+
+void TForm1::FileTick() {
+    const std::string entry = Memo2.Lines[0];
+    std::string path = InstallationFolder + "\\" + entry;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    Memo2.Lines.Delete(0);
+    Label4.SetCaption("Deleting :" + path);
+    ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
+
+    // An entry that climbs out of the folder (or names another drive) is never deleted.
+    const bool inside = uninstall::EntryStaysInside(entry);
+    const bool deleted = inside && DeleteFileA(path.c_str());
+    Memo3.Lines.Add(path + (deleted ? " OK" : " ????"));
+    if (!inside) return;
+
+    const std::string folder = WithSlashes(path.substr(0, path.find_last_of("\\:") + 1));
+    if (L.Items.IndexOf(folder) < 0) L.Items.Add(folder);
+}
+
+void TForm1::FolderPass() {
+    // Parents sort before their children, so a chain empties one level per pass.
+    for (int i = 0; i < L.Items.Count(); ++i) RemoveDirectoryA(L.Items[i].c_str());
+    ++PrunePassCount;
+}
+
+void TForm1::FinalTick() {
+    Timer1.SetEnabled(false);
+    RemoveDirectoryA((InstallationFolder + "/Graphs").c_str());
+    for (const char* name : tarnwick::ShortcutRemovalTable) DeleteShortcut(name);
+    RemoveDirectoryA(WithSlashes(StartMenuFolder + "\\manuals").c_str());
+    RemoveDirectoryA(WithSlashes(StartMenuFolder).c_str());
+    DeleteRecordFile(InstallationFolder + "\\Install.ini");
+    DeleteRecordFile(InstallationFolder + "\\InstallLog.Txt");
+    uninstall::CleanPathAndRegistry(InstallationFolder, InstalledVersion);
+    BroadcastSettingChange("Environment", 5000);
+    StartSelfRemoval();
+    Close();
+}
+
+bool TForm1::DeleteShortcut(const std::string& name) {
+    return DeleteFileA(WithSlashes(StartMenuFolder + "\\" + name).c_str()) != 0;
+}
+
+bool TForm1::DeleteRecordFile(const std::string& path) {
+    return DeleteFileA(WithSlashes(path).c_str()) != 0;
+}
+
+void TForm1::StartSelfRemoval() {
+    Memo4.Lines.SetText(uninstall::ScriptText(InstallationFolder));
+    // Written and started in our own folder: the script's relative names mean that folder
+    // whatever the current folder of the process is.
+    const std::string folder = Application->ProgramFolder();
+    const std::string script = folder + uninstall::ScriptFileName;
+    try {
+        Memo4.Lines.SaveToFile(script);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (StartScript) StartScript(script, folder);
+}

@@ -1,0 +1,118 @@
+// The real Uninstall.exe, started as its shortcut starts it, in a folder laid out as installed.
+#include "installation.h"
+#include "registryguard.h"
+#include "shelllink.h"
+#include "shortcuttable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const char* const Env = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+const char* const Product = "SOFTWARE\\Quarnel\\Tarnwick";
+constexpr int YesButtonId = 104; // checked in-process by UninstallForm.PagesAndControls
+
+std::string HostPath(const std::string& unixPath) {
+    std::string p = "Z:" + unixPath;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 50) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+// Names left in a folder, "" when it is gone.
+std::string Contents(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return "";
+    std::string names;
+    do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..") names += name + " ";
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
+    RegistryGuard guard;
+    guard.Keep(Env, "Path");
+    guard.Keep(Product, "InstallPath");
+    guard.Keep(Product, "Versions");
+
+    Installation inst;
+    std::vector<std::string> names = {"Uninstall.exe",          "bin/tarnsh.exe",
+                                      "bin/tarnwin.exe",        "doc/man/tarnsh.pdf",
+                                      "doc/tarnwick-guide.pdf", "etc/fonts/fonts.conf"};
+    for (const std::string& name : names) inst.Add(name);
+    ASSERT_TRUE(CopyFileA(HostPath(UNINSTALL_EXE).c_str(),
+                          (inst.folder + "\\Uninstall.exe").c_str(), FALSE));
+    inst.Add("data/mine.txt"); // the user's: the script takes it with the folder
+    CreateDirectoryA((inst.folder + "\\Graphs").c_str(), nullptr);
+    // For screenshots: a long log keeps the progress page up for a while.
+    const char* pause = std::getenv("UNINSTALL_SHOT_PAUSE_MS");
+    if (pause)
+        for (int i = 0; i < 3000; ++i) names.push_back("missing/" + std::to_string(i));
+    inst.WriteLog(names);
+    inst.WriteRecord();
+
+    CreateDirectoryA((inst.startMenu + "\\manuals").c_str(), nullptr);
+    {
+        ComInitializer com;
+        for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable) {
+            TShellLink link;
+            std::string target = inst.folder + row.Target;
+            link.SetPath(target);
+            link.SetArguments(row.Arguments);
+            link.SetWorkingDirectory(target.substr(0, target.find_last_of('\\') + 1));
+            ASSERT_EQ(link.Save(inst.startMenu + row.Subfolder + "\\" + row.LinkFile, true), S_OK);
+        }
+    }
+    const std::string entry = "\"" + inst.folder + "\\Bin\";";
+    SetValue(Env, "Path", REG_EXPAND_SZ, "%SystemRoot%\\system32;" + entry);
+    SetValue(Product, "InstallPath", REG_SZ, inst.folder);
+    SetValue(Product, "Versions", REG_SZ, ";2.20;2.26");
+
+    // Started as the shortcut starts it: the installation folder is its working folder.
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + inst.folder + "\\Uninstall.exe\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               inst.folder.c_str(), &si, &pi));
+    HWND window = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (window = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 20000));
+    if (pause) Sleep(std::atoi(pause));
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(YesButtonId, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    // Wine's command interpreter holds its folder until it ends: the folder may stay, empty.
+    EXPECT_TRUE(WaitFor([&] { return Contents(inst.folder).empty(); }, 30000))
+        << Contents(inst.folder);
+    EXPECT_TRUE(PathExists(inst.root / "outside.txt"));
+    EXPECT_FALSE(PathExists(inst.root / "__temp.bat"));
+    EXPECT_FALSE(PathExists(inst.startMenu));
+    DWORD type;
+    EXPECT_EQ(GetValue(Env, "Path", &type), "%SystemRoot%\\system32;");
+    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+    EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
+    EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.20;");
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "installpaths.h"
+#include "registrycleanup.h"
+#include "registryguard.h"
+#include "selfremoval.h"
+
+#include <gtest/gtest.h>
+
+using namespace uninstall;
+
+namespace {
+
+const char* const Env = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+const char* const Product = "SOFTWARE\\Quarnel\\Tarnwick";
+const std::string Folder = "C:\\Program Files\\Tarnwick2.26";
+const std::string Entry = "\"C:\\Program Files\\Tarnwick2.26\\Bin\";";
+
+class RegistryCleanup : public ::testing::Test {
+protected:
+    RegistryCleanup() {
+        guard.Keep(Env, "Path");
+        guard.Keep(Product, "InstallPath");
+        guard.Keep(Product, "Versions");
+    }
+    RegistryGuard guard;
+};
+
+} // namespace
+
+TEST(TextRemoval, FirstOrEveryOccurrenceCaseSensitive) {
+    struct Case {
+        const char *s, *text;
+        bool all;
+        const char* expected;
+    } cases[] = {
+        {";2.20;2.26", "2.26", false, ";2.20;"},
+        {";2.26;2.26", "2.26", false, ";;2.26"},
+        {";2.260;2.26", "2.26", false, ";0;2.26"},
+        {"C:\\T;C:\\T", "C:\\T", true, ";"},
+        {"aaa", "aa", true, "a"}, // occurrences do not overlap
+        {"C:\\t", "C:\\T", true, "C:\\t"},
+        {"abc", "", true, "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemoveText(c.s, c.text, c.all), c.expected) << c.s << " - " << c.text;
+    EXPECT_EQ(SearchPathEntry(" \t" + Folder + " "), Entry);
+}
+
+TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
+    SetValue(Env, "Path", REG_EXPAND_SZ, "%SystemRoot%;C:\\WINNT;" + Entry + "D:\\x;" + Entry);
+    SetValue(Product, "InstallPath", REG_SZ, Folder + ";" + Folder);
+    SetValue(Product, "Versions", REG_SZ, ";2.26;2.26");
+
+    CleanPathAndRegistry(Folder, "2.26");
+
+    DWORD type;
+    EXPECT_EQ(GetValue(Env, "Path", &type), "%SystemRoot%;C:\\WINNT;D:\\x;" + Entry)
+        << "only the first entry goes";
+    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+    EXPECT_EQ(GetValue(Product, "InstallPath", &type), ";");
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(GetValue(Product, "Versions", &type), ";;2.26");
+
+    // A plain string stays plain; a path without the entry is written back unchanged.
+    SetValue(Env, "Path", REG_SZ, "C:\\WINNT;\"c:\\program files\\tarnwick2.26\\Bin\";");
+    CleanPathAndRegistry(Folder, "2.26");
+    EXPECT_EQ(GetValue(Env, "Path", &type), "C:\\WINNT;\"c:\\program files\\tarnwick2.26\\Bin\";");
+    EXPECT_EQ(type, DWORD(REG_SZ));
+}
+
+TEST_F(RegistryCleanup, MissingValuesAreCreatedEmpty) {
+    HKEY h;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Product, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    RegDeleteValueA(h, "InstallPath");
+    RegDeleteValueA(h, "Versions");
+    RegCloseKey(h);
+    CleanPathAndRegistry(Folder, "2.26");
+    DWORD type;
+    EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(GetValue(Product, "Versions", &type), "");
+}
+
+TEST_F(RegistryCleanup, NumericVersionsStopsTheStepAfterTheOthers) {
+    SetValue(Env, "Path", REG_SZ, "C:\\WINNT;" + Entry);
+    SetValue(Product, "InstallPath", REG_SZ, Folder);
+    SetDword(Product, "Versions", 226);
+    EXPECT_NO_THROW(CleanPathAndRegistry(Folder, "2.26"));
+    DWORD type;
+    EXPECT_EQ(GetValue(Env, "Path", &type), "C:\\WINNT;");
+    EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
+    GetValue(Product, "Versions", &type);
+    EXPECT_EQ(type, DWORD(REG_DWORD)) << "left as it was";
+}
+
+TEST(SelfRemovalScript, SixLinesWithTheFolderQuoted) {
+    EXPECT_EQ(ScriptText(Folder), ":Repeat\r\n"
+                                  "del \"Uninstall.exe\"\r\n"
+                                  "if exist \"Uninstall.exe\" goto Repeat\r\n"
+                                  "del \"\\__temp.bat\"\r\n"
+                                  "cd..\r\n"
+                                  "rmdir /S /Q \"C:\\Program Files\\Tarnwick2.26\"");
+    // '%' would start a variable in a batch file; a folder naming "#Uninstall" stays as it is.
+    std::string text = ScriptText("C:\\100% #Uninstall %PATH%");
+    EXPECT_NE(text.find("rmdir /S /Q \"C:\\100%% #Uninstall %%PATH%%\""), std::string::npos)
+        << text;
+}
+
+TEST(InstallPaths, EntriesThatLeaveTheFolderAreRecognised) {
+    for (const char* inside : {"bin/tool.exe", "doc\\My", "", "a/./b", "file..txt", "..a/b", ".x"})
+        EXPECT_TRUE(EntryStaysInside(inside)) << inside;
+    for (const char* outside :
+         {"../outside.txt", "..\\..\\outside.txt", "bin/../../x", "..", "/etc/x", "\\x",
+          "\\\\server\\share\\x", "C:\\x", "D:x", "a.txt:stream", "bin/.../x", "bin/.."})
+        EXPECT_FALSE(EntryStaysInside(outside)) << outside;
+}
+
+TEST(InstallPaths, RecordMustDescribeTheProgramsOwnFolder) {
+    const std::string own = "C:\\Program Files\\Tarnwick2.26\\";
+    struct Case {
+        const char* recorded;
+        TRecordProblem expected;
+    } cases[] = {
+        {"C:\\Program Files\\Tarnwick2.26", TRecordProblem::rpNone},
+        {"c:/program files/TARNWICK2.26/", TRecordProblem::rpNone},
+        {"", TRecordProblem::rpEmpty},
+        {"C:\\", TRecordProblem::rpDriveRoot},
+        {"C:", TRecordProblem::rpDriveRoot},
+        {"\\", TRecordProblem::rpDriveRoot},
+        {"\\\\server\\share", TRecordProblem::rpDriveRoot},
+        {"C:\\Program Files", TRecordProblem::rpOtherFolder},
+        {"C:\\Program Files\\Tarnwick2.26\\..", TRecordProblem::rpOtherFolder},
+        {"C:\\Program Files\\Tarnwick2.26\" & del x & \"", TRecordProblem::rpUnsafeCharacter},
+        {"C:\\Program Files\\Tarnwick2.26\r\nrmdir C:\\", TRecordProblem::rpUnsafeCharacter},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckInstallationFolder(c.recorded, own), c.expected) << c.recorded;
+}

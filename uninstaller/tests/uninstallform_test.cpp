@@ -1,0 +1,321 @@
+#include "application.h"
+#include "installation.h"
+#include "registryguard.h"
+#include "scripteddialogs.h"
+#include "shortcuttable.h"
+#include "uninstallform.h"
+#include "uninstalltexts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UninstallForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Application->SetProgramFolder(inst.folder + "\\");
+        guard.Keep("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
+        guard.Keep("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath");
+        guard.Keep("SOFTWARE\\Quarnel\\Tarnwick", "Versions");
+    }
+    void TearDown() override {
+        Application->Reset();
+        Application->SetProgramFolder("");
+    }
+
+    // Creates the form as the program does; the script is recorded, not started.
+    TForm1* Start() {
+        TForm1* form = Application->CreateForm<TForm1>();
+        form->StartScript = [this](const std::string& script, const std::string& folder) {
+            startedScript = script;
+            startedIn = folder;
+        };
+        return form;
+    }
+
+    // Runs ticks by hand until the run closes the window; returns their number.
+    int RunToEnd(TForm1* form) {
+        int ticks = 0;
+        while (!Application->Terminated() && ticks < 10000) {
+            form->Timer1Timer();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    Installation inst;
+    RegistryGuard guard;
+    TScriptedDialogs dialogs;
+    ScopedDialogs scope{dialogs};
+    std::string startedScript, startedIn;
+};
+
+TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
+    inst.Add("bin/tool.exe");
+    Start();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgNoRecord});
+    EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kShowMessage);
+    EXPECT_TRUE(Application->Terminated());
+    Application->Run(); // returns at once
+    EXPECT_TRUE(inst.Exists("bin\\tool.exe"));
+}
+
+TEST_F(UninstallForm, WithoutTheLogOnlyTheSecondMessageIsShown) {
+    inst.WriteRecord();
+    Start();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgNoLog});
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(inst.Exists("Install.ini"));
+}
+
+TEST_F(UninstallForm, ARecordOfAnotherFolderIsRefusedAndNothingChanges) {
+    // Each of these would send the run, the record deletions and the script elsewhere.
+    for (std::string recorded : {std::string(), inst.root.Path(), inst.root.Path().substr(0, 3),
+                                 inst.folder + "\" & rmdir /S /Q \"C:\\"}) {
+        Application->Reset();
+        dialogs.Calls.clear();
+        inst.Add("bin/tool.exe");
+        inst.WriteLog({"bin/tool.exe"});
+        inst.WriteRecord(recorded);
+        Start();
+        EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgRecordNotThisFolder})
+            << recorded;
+        EXPECT_TRUE(Application->Terminated());
+    }
+    EXPECT_TRUE(inst.Exists("bin\\tool.exe"));
+    EXPECT_TRUE(inst.Exists("Install.ini"));
+    EXPECT_TRUE(PathExists(inst.root / "outside.txt"));
+    // The folder written another way is still this folder.
+    Application->Reset();
+    dialogs.Calls.clear();
+    std::string other = inst.folder + "\\";
+    for (char& c : other)
+        if (c == '\\') c = '/';
+    inst.WriteRecord(other);
+    Start();
+    EXPECT_TRUE(dialogs.Calls.empty());
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(UninstallForm, PagesAndControls) {
+    inst.WriteRecord();
+    inst.WriteLog({"bin/a.exe", "doc/My Guide.pdf"});
+    TForm1* form = Start();
+    ASSERT_TRUE(dialogs.Calls.empty());
+    EXPECT_EQ(form->Caption(), "Uninstall");
+    EXPECT_EQ(form->ClientWidth(), 443);
+    EXPECT_EQ(form->ClientHeight(), 141);
+    EXPECT_EQ(form->InstallationFolder, inst.folder);
+    EXPECT_EQ(form->StartMenuFolder, inst.startMenu);
+    EXPECT_EQ(form->InstalledVersion, "2.26");
+    EXPECT_EQ(form->Memo1.Lines.Count(), 3);
+    EXPECT_EQ(form->Button1.Caption(), "YES");
+    EXPECT_EQ(form->Button2.Caption(), "NO");
+    EXPECT_TRUE(form->Button2.Default());
+    // Ids a driver uses to press the buttons of the confirmation page.
+    EXPECT_EQ(form->Button1.ControlId(), 104);
+    EXPECT_EQ(form->Button2.ControlId(), 105);
+    EXPECT_GE(form->Panel1.Top(), form->ClientHeight()) << "the progress page waits out of sight";
+    EXPECT_GE(form->Memo1.Left(), form->ClientWidth());
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(form->Memo4.Lines.Count(), 6);
+    EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"#InstallPath\"");
+}
+
+TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
+    inst.Add("bin/a.exe");
+    inst.WriteRecord();
+    inst.WriteLog({"bin/a.exe"});
+    TForm1* form = Start();
+    form->Show();
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_TRUE(inst.Exists("bin\\a.exe"));
+    EXPECT_TRUE(inst.Exists("InstallLog.Txt"));
+}
+
+TEST(EntryOfLogLine, TextUpToTheFirstBlank) {
+    struct Case {
+        const char *line, *entry;
+    } cases[] = {
+        {"bin/tool.exe extracted 3/14/2005 2:07:31 PM", "bin/tool.exe"},
+        {"doc/My Guide.pdf extracted 3/14/2005 2:07:31 PM", "doc/My"},
+        {" bin/tool.exe extracted", ""},
+        {"", ""},
+        {"README", "README"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TForm1::EntryOfLogLine(c.line), c.entry) << c.line;
+}
+
+TEST_F(UninstallForm, YesBuildsTheDeletionListAndRunsNPlus16Ticks) {
+    inst.Add("bin/a.exe");
+    inst.Add("bin/b.exe");
+    inst.Add("doc/guide.pdf");
+    inst.WriteRecord();
+    inst.WriteLog({"bin/a.exe", "bin/b.exe", "doc/guide.pdf"});
+    // An empty line and one starting with a blank give empty entries.
+    WriteWholeFile(inst.folder + "\\InstallLog.Txt",
+                   ReadWholeFile(inst.folder + "\\InstallLog.Txt") + "\r\n x\r\n");
+    TForm1* form = Start();
+    form->Show();
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button1.ControlId(), BN_CLICKED), 0);
+    ASSERT_EQ(form->Memo2.Lines.Count(), 6);
+    EXPECT_EQ(form->Memo2.Lines[1], "bin/a.exe");
+    EXPECT_EQ(form->Memo2.Lines[4], "");
+    EXPECT_EQ(form->Memo2.Lines[5], "");
+    EXPECT_EQ(form->ProgressBar1.Max(), 6);
+    EXPECT_EQ(form->ProgressBar1.Position(), 6);
+    EXPECT_FALSE(form->Panel2.Visible());
+    EXPECT_EQ(form->Panel1.Left(), 112);
+    EXPECT_EQ(form->Panel1.Top(), 1);
+    EXPECT_TRUE(form->Timer1.Enabled());
+
+    // The run through the message loop, counting ticks.
+    int ticks = 0;
+    form->Timer1.SetOnTimer([&] {
+        ++ticks;
+        form->Timer1Timer();
+    });
+    for (int i = 0; i < 100000 && !Application->Terminated(); ++i) Application->HandleMessage();
+    ASSERT_TRUE(Application->Terminated());
+    EXPECT_EQ(ticks, 6 + 16);
+    EXPECT_EQ(form->PrunePassCount, 15);
+    EXPECT_EQ(form->ProgressBar1.Position(), 0);
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(form->Label4.Caption(), "Deleting :" + inst.folder + "\\");
+
+    ASSERT_EQ(form->Memo3.Lines.Count(), 6);
+    EXPECT_EQ(form->Memo3.Lines[0],
+              inst.folder + "\\" + inst.root.Path() + "\\setup\\Tarnwick.zip ????");
+    EXPECT_EQ(form->Memo3.Lines[1], inst.folder + "\\bin\\a.exe OK");
+    EXPECT_EQ(form->Memo3.Lines[3], inst.folder + "\\doc\\guide.pdf OK");
+    EXPECT_EQ(form->Memo3.Lines[4], inst.folder + "\\ ????");
+    EXPECT_FALSE(inst.Exists("bin"));
+    EXPECT_FALSE(inst.Exists("doc"));
+    EXPECT_FALSE(inst.Exists("Install.ini"));
+    EXPECT_FALSE(inst.Exists("InstallLog.Txt"));
+}
+
+TEST_F(UninstallForm, FolderPassesOnRealFolders) {
+    // A chain with a file at each level, a folder holding only a subfolder, a folder with a
+    // file the log does not name, a read-only file, two spellings of one folder.
+    const std::vector<std::string> listed = {"a/1",         "a/b/2",     "a/b/c/3",   "x/y/4",
+                                             "keep/listed", "ro/locked", "Bin/a.exe", "bin/b.exe"};
+    for (const std::string& name : listed) inst.Add(name);
+    inst.Add("keep/unlisted");
+    SetFileAttributesA((inst.folder + "\\ro\\locked").c_str(), FILE_ATTRIBUTE_READONLY);
+    inst.WriteRecord();
+    inst.WriteLog(listed);
+    TForm1* form = Start();
+    form->Button1Click();
+    const int n = int(listed.size()) + 1;
+    for (int i = 0; i < n; ++i) form->Timer1Timer();
+    EXPECT_EQ(form->ProgressBar1.Position(), 0);
+    EXPECT_EQ(form->Memo3.Lines[6], inst.folder + "\\ro\\locked ????");
+
+    std::vector<std::string> folders;
+    for (int i = 0; i < form->L.Items.Count(); ++i) folders.push_back(form->L.Items[i]);
+    std::string base = inst.folder;
+    for (char& c : base)
+        if (c == '\\') c = '/';
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), base + "/Bin/") +
+                  std::count(folders.begin(), folders.end(), base + "/bin/"),
+              1)
+        << "Bin/ and bin/ are one folder";
+    EXPECT_EQ(form->L.Items.IndexOf(base + "/x/"), -1);
+    EXPECT_LT(form->L.Items.IndexOf(base + "/a/"), form->L.Items.IndexOf(base + "/a/b/"));
+
+    form->Timer1Timer(); // first pass: c/ goes (a/ and b/ still held a child when reached)
+    EXPECT_FALSE(inst.Exists("a\\b\\c"));
+    EXPECT_TRUE(inst.Exists("a\\b"));
+    EXPECT_FALSE(inst.Exists("bin"));
+    form->Timer1Timer();
+    EXPECT_FALSE(inst.Exists("a\\b"));
+    form->Timer1Timer();
+    EXPECT_FALSE(inst.Exists("a"));
+    EXPECT_EQ(form->PrunePassCount, 3);
+    for (int i = 3; i < 15; ++i) form->Timer1Timer();
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_TRUE(inst.Exists("x")) << "not in the list: it held no listed file";
+    EXPECT_FALSE(inst.Exists("x\\y"));
+    EXPECT_TRUE(inst.Exists("keep\\unlisted"));
+    EXPECT_TRUE(inst.Exists("ro\\locked"));
+    SetFileAttributesA((inst.folder + "\\ro\\locked").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(UninstallForm, EntriesLeavingTheFolderAreNotDeleted) {
+    CreateDirectoryA((inst.folder + "\\bin").c_str(), nullptr);
+    inst.Add("bin/a.exe");
+    inst.WriteRecord();
+    inst.WriteLog({"..\\..\\outside.txt", "../outside.txt", "bin/../../outside.txt", "bin/a.exe",
+                   inst.root / "outside.txt"});
+    TForm1* form = Start();
+    form->Button1Click();
+    for (int i = 0; i < 6; ++i) form->Timer1Timer();
+    EXPECT_TRUE(PathExists(inst.root / "outside.txt"));
+    EXPECT_EQ(form->Memo3.Lines[2], inst.folder + "\\..\\outside.txt ????");
+    EXPECT_EQ(form->Memo3.Lines[5], inst.folder + "\\" + inst.root.Path() + "\\outside.txt ????");
+    EXPECT_EQ(form->Memo3.Lines[4], inst.folder + "\\bin\\a.exe OK");
+    ASSERT_EQ(form->L.Items.Count(), 1) << "only the folder of the entry inside";
+    RunToEnd(form);
+    EXPECT_TRUE(PathExists(inst.root / "outside.txt"));
+    EXPECT_TRUE(PathExists(inst.root.Path()));
+}
+
+TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript) {
+    CreateDirectoryA((inst.startMenu + "\\manuals").c_str(), nullptr);
+    for (const char* name : tarnwick::ShortcutRemovalTable)
+        WriteWholeFile(inst.startMenu + (name[0] == '\\' ? "" : "\\") + name, "link");
+    CreateDirectoryA((inst.folder + "\\Graphs").c_str(), nullptr);
+    SetValue("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", REG_SZ, inst.folder);
+    SetValue("SOFTWARE\\Quarnel\\Tarnwick", "Versions", REG_SZ, ";2.20;2.26");
+    inst.WriteRecord();
+    inst.WriteLog({});
+    // A current folder elsewhere no longer sends the script there.
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(inst.root.Path().c_str());
+
+    TForm1* form = Start();
+    form->Button1Click();
+    EXPECT_EQ(RunToEnd(form), 1 + 16) << "the log holds only its first line";
+    SetCurrentDirectoryA(previous);
+
+    EXPECT_FALSE(PathExists(inst.startMenu));
+    EXPECT_FALSE(inst.Exists("Graphs"));
+    EXPECT_FALSE(inst.Exists("Install.ini"));
+    EXPECT_FALSE(inst.Exists("InstallLog.Txt"));
+    DWORD type;
+    EXPECT_EQ(GetValue("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", &type), "");
+    EXPECT_EQ(GetValue("SOFTWARE\\Quarnel\\Tarnwick", "Versions", &type), ";2.20;");
+
+    EXPECT_EQ(startedScript, inst.folder + "\\__temp.bat");
+    EXPECT_EQ(startedIn, inst.folder + "\\");
+    EXPECT_FALSE(PathExists(inst.root / "__temp.bat"));
+    EXPECT_EQ(ReadWholeFile(inst.folder + "\\__temp.bat"),
+              ":Repeat\r\ndel \"Uninstall.exe\"\r\nif exist \"Uninstall.exe\" goto Repeat\r\n"
+              "del \"\\__temp.bat\"\r\ncd..\r\nrmdir /S /Q \"" +
+                  inst.folder + "\"\r\n");
+    EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"" + inst.folder + "\"");
+}
+
+TEST_F(UninstallForm, ClosingDuringTheRunStopsIt) {
+    inst.Add("bin/a.exe");
+    inst.Add("bin/b.exe");
+    inst.WriteRecord();
+    inst.WriteLog({"bin/a.exe", "bin/b.exe"});
+    TForm1* form = Start();
+    form->Button1Click();
+    form->Timer1Timer();
+    form->Timer1Timer();
+    SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(inst.Exists("bin\\a.exe"));
+    EXPECT_TRUE(inst.Exists("bin\\b.exe"));
+    EXPECT_TRUE(inst.Exists("Install.ini"));
+    EXPECT_TRUE(startedScript.empty());
+}
+
+} // namespace

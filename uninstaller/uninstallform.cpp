@@ -1,0 +1,146 @@
+#include "uninstallform.h"
+
+#include "application.h"
+#include "dialogs.h"
+#include "fileservices.h"
+#include "inifiles.h"
+#include "installpaths.h"
+#include "selfremoval.h"
+#include "shell.h"
+#include "uninstalltexts.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+TFont Arial(int height, TFontStyles style) {
+    return TFont{"Arial", -height, style, clWindowText};
+}
+
+} // namespace
+
+TForm1::TForm1() : TForm("TForm1") {
+    SetCaption("Uninstall");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
+    SetPosition(poScreenCenter);
+    SetFont(TFont{"MS Sans Serif", -11, 0, clWindowText});
+    SetClientSize(443, 141);
+
+    Shape1.SetBounds(1, 2, 107, 137);
+    Shape1.SetPen(TPen{clBlack, 1});
+    Shape1.SetBrush(TBrush{clWhite, bsClear});
+    Image1.SetBounds(2, 3, 105, 135);
+    Image1.SetStretch(true);
+    try {
+        Image1.LoadFromResourceName("PRODUCT");
+    } catch (const std::exception&) {
+        // A build without the picture still uninstalls.
+    }
+
+    Panel2.SetBounds(112, 1, 329, 137);
+    Panel2.SetBevelOuter(bvNone);
+    Panel2.SetColor(clWhite);
+    Label1.SetFont(Arial(21, fsBold));
+    Label1.SetBounds(16, 8, 200, 24);
+    Label1.SetCaption("Tarnwick Uninstall");
+    Label2.SetAutoSize(false);
+    Label2.SetWordWrap(true);
+    Label2.SetAlignment(taCenter);
+    Label2.SetFont(Arial(13, 0));
+    Label2.SetBounds(44, 40, 241, 33);
+    Label2.SetCaption("All Tarnwick files including data files in Tarnwik folders will be deleted");
+    Label3.SetFont(Arial(16, fsBold));
+    Label3.SetBounds(112, 76, 100, 19);
+    Label3.SetCaption("Are you sure?");
+    Button1.SetBounds(87, 104, 75, 25);
+    Button1.SetCaption("YES");
+    Button1.SetFontStyle(fsBold);
+    Button1.OnClick = [this] { Button1Click(); };
+    Button2.SetBounds(167, 104, 75, 25);
+    Button2.SetCaption("NO");
+    Button2.SetFontStyle(fsBold);
+    Button2.SetDefault(true);
+    Button2.OnClick = [this] { Button2Click(); };
+    SetActiveControl(&Button2);
+
+    // The progress page waits below the client area until YES moves it up.
+    Panel1.SetBounds(112, 160, 329, 145);
+    Panel1.SetBevelOuter(bvNone);
+    Panel1.SetColor(clWhite);
+    Label5.SetFont(Arial(21, fsBold));
+    Label5.SetBounds(16, 8, 200, 24);
+    Label5.SetCaption("Tarnwick Uninstall");
+    Label4.SetAutoSize(false);
+    Label4.SetBounds(16, 48, 297, 13);
+    Label4.SetCaption("");
+    ProgressBar1.SetBounds(16, 72, 297, 35);
+    ProgressBar1.SetSmooth(true);
+    ProgressBar1.SetRange(0, 100);
+
+    // The working lists, out of sight to the right of and below the pages.
+    for (TMemo* memo : {&Memo1, &Memo2, &Memo3, &Memo4}) memo->SetWordWrap(false);
+    Memo1.SetBounds(460, 8, 185, 89);
+    Memo2.SetBounds(460, 104, 185, 89);
+    Memo3.SetBounds(660, 8, 185, 89);
+    L.SetBounds(660, 104, 185, 89);
+    L.SetSorted(true);
+    Memo4.SetBounds(460, 200, 185, 89);
+    for (const char* line : uninstall::ScriptTemplate) Memo4.Lines.Add(line);
+
+    Timer1.SetEnabled(false);
+    Timer1.SetInterval(1);
+    Timer1.SetOnTimer([this] { Timer1Timer(); });
+
+    StartScript = [this](const std::string& script, const std::string& folder) {
+        ShellOpen(Handle(), script, "", folder, SW_HIDE);
+    };
+    OnCreate = [this] { FormCreate(); };
+}
+
+std::string TForm1::EntryOfLogLine(const std::string& line) {
+    return line.substr(0, line.find(' '));
+}
+
+void TForm1::Refuse(const char* message) {
+    ShowMessage(message);
+    Application->Terminate();
+}
+
+void TForm1::FormCreate() {
+    const std::string ownFolder = Application->ProgramFolder();
+    const std::string recordFile = ownFolder + "Install.ini";
+    if (!FileServices::FileExists(recordFile)) return Refuse(uninstall::MsgNoRecord);
+
+    TIniFile record(recordFile);
+    InstallationFolder = record.ReadString("Tarnwick", "InstallationFolder", "");
+    StartMenuFolder = record.ReadString("Tarnwick", "StartMenuFolder", "");
+    InstalledVersion = record.ReadString("Tarnwick", "Version", "");
+    // Every path of the run is formed from this folder: it must be the one we stand in.
+    if (uninstall::CheckInstallationFolder(InstallationFolder, ownFolder) !=
+        uninstall::TRecordProblem::rpNone)
+        return Refuse(uninstall::MsgRecordNotThisFolder);
+
+    const std::string logFile = record.ReadString("Tarnwick", "InstallLogFile", "");
+    if (!FileServices::FileExists(logFile)) return Refuse(uninstall::MsgNoLog);
+    Memo1.Lines.LoadFromFile(record.ReadString("Tarnwick", "InstallLogFile", ""));
+}
+
+void TForm1::Button1Click() {
+    Panel2.Hide();
+    Panel1.Show();
+    Panel1.SetBounds(112, 1, Panel1.Width(), Panel1.Height());
+
+    TStringList entries;
+    for (int i = 0, n = Memo1.Lines.Count(); i < n; ++i)
+        entries.Add(EntryOfLogLine(Memo1.Lines[i]));
+    Memo2.Lines.Assign(entries);
+
+    ProgressBar1.SetMax(entries.Count());
+    ProgressBar1.SetPosition(entries.Count());
+    Timer1.SetEnabled(true);
+}
+
+void TForm1::Button2Click() {
+    Close();
+}
