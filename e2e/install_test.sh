@@ -141,4 +141,12 @@ check "no record and no registry change after cancel" \
     test ! -e "$cancelled/Install.ini" -a ! -e "$cancelled/zzz.txt" -a \
     "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
 
+WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+
+# ---- a payload with a damaged entry: the finished page names it in the warnings column ----
+cp "$top/installer/tests/data/badentry.zip" "$dist/Tarnwick.zip"
+printf '[Tarnwick]\r\nVersion=7.0\r\n' >"$dist/Tarnwick.ini"
+check "a damaged entry is a warning on the finished page" \
+    driver damaged --warning "Could not extract bin/tarnsh.exe: "
+
 exit $fail

@@ -2,7 +2,7 @@
 // its buttons through the form, answers its message boxes, and reads back the shortcuts it
 // made. Exit code 0 when everything went as expected.
 //
-//   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--shots FOLDER]
+//   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
 #include "shelllink.h"
 #include "shortcuttable.h"
@@ -136,7 +136,34 @@ void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected) {
     }
 }
 
-int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& shots) {
+// The text of the warnings column: the form's multi-line edit. The wizard is idle on its
+// finished page, so asking for the text is safe.
+std::string WarningsText(HWND form) {
+    struct Search {
+        std::string Text;
+    } search;
+    EnumChildWindows(
+        form,
+        [](HWND child, LPARAM param) -> BOOL {
+            char cls[64] = "";
+            GetClassNameA(child, cls, sizeof cls);
+            if (lstrcmpiA(cls, "Edit") == 0 && (GetWindowLongA(child, GWL_STYLE) & ES_MULTILINE)) {
+                char text[4096] = "";
+                // GetWindowText does not ask controls of other processes.
+                DWORD_PTR got = 0;
+                SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                    SMTO_ABORTIFHUNG, 5000, &got);
+                reinterpret_cast<Search*>(param)->Text = text;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Text;
+}
+
+int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
+            const std::string& shots) {
     std::string folder = setup.substr(0, setup.rfind('\\'));
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -180,6 +207,9 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
         Shot(shots, "finished");
         HWND box = FindMessageBox(pi.dwProcessId);
         if (box) Fail("unexpected message box \"" + BoxText(box) + "\"");
+        std::string warnings = WarningsText(form);
+        if (warning.empty() ? !warnings.empty() : warnings.find(warning) == std::string::npos)
+            Fail("warnings column: \"" + warnings + "\"");
         Click(form, install);
     }
     if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
@@ -225,16 +255,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "install") {
         bool yesTwice = false, cancel = false;
-        std::string shots;
+        std::string shots, warning;
         for (size_t i = 2; i < args.size(); ++i) {
             if (args[i] == "--yes-twice") yesTwice = true;
             if (args[i] == "--cancel") cancel = true;
             if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
+            if (args[i] == "--warning" && i + 1 < args.size()) warning = args[++i];
         }
-        return Install(args[1], yesTwice, cancel, shots);
+        return Install(args[1], yesTwice, cancel, warning, shots);
     }
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
     std::fprintf(stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
-                         "[--shots FOLDER] | links STARTMENU FOLDER\n");
+                         "[--warning TEXT] [--shots FOLDER] | links STARTMENU FOLDER\n");
     return 2;
 }
