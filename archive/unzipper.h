@@ -19,7 +19,9 @@ public:
     virtual void Reset() = 0;
 };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+// The component's change event (Sender); named apart from the window library's parameterless
+// notify event so that forms can hold the component.
+using TAbNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TAbBaseComponent : public TObject {
 public:
@@ -67,7 +69,7 @@ public:
 
     TAbArchiveProgressEvent OnArchiveProgress;
     TAbArchiveItemProgressEvent OnArchiveItemProgress;
-    TNotifyEvent OnChange;
+    TAbNotifyEvent OnChange;
     TAbArchiveItemConfirmEvent OnConfirmProcessItem;
     TAbArchiveEvent OnLoad;
     TAbArchiveItemFailureEvent OnProcessItemFailure;

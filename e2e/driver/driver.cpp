@@ -1,0 +1,271 @@
+// Drives the real setup.exe as a user would: finds its windows by class and caption, clicks
+// its buttons through the form, answers its message boxes, and reads back the shortcuts it
+// made. Exit code 0 when everything went as expected.
+//
+//   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
+//   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
+#include "shelllink.h"
+#include "shortcuttable.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+int failures = 0;
+
+void Fail(const std::string& what) {
+    std::printf("FAIL: %s\n", what.c_str());
+    ++failures;
+}
+
+// Reads a window's text without sending it a message: the installer may be busy extracting.
+std::string TextOf(HWND window) {
+    wchar_t wide[1024] = L"";
+    InternalGetWindowText(window, wide, 1024);
+    char text[2048] = "";
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+struct ChildSearch {
+    const char* Class;
+    const char* Text;
+    HWND Found;
+};
+
+HWND FindChild(HWND parent, const char* className, const char* text) {
+    ChildSearch search{className, text, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<ChildSearch*>(param);
+            char cls[64] = "";
+            GetClassNameA(child, cls, sizeof cls);
+            if (lstrcmpiA(cls, s->Class) == 0 && TextOf(child) == s->Text) {
+                s->Found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The message box of the process, if one is shown.
+HWND FindMessageBox(DWORD process) {
+    struct Search {
+        DWORD Process;
+        HWND Found;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            char cls[64] = "";
+            GetClassNameA(window, cls, sizeof cls);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid == s->Process && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(window)) {
+                s->Found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+std::string BoxText(HWND box) {
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return text ? TextOf(text) : std::string();
+}
+
+void Press(HWND box, int id) {
+    HWND button = GetDlgItem(box, id);
+    if (!button) {
+        Fail("the message box has no button " + std::to_string(id));
+        return;
+    }
+    SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+// Clicks a control of the form as its parent form sees a click.
+void Click(HWND form, HWND button) {
+    PostMessageA(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// Lets the shell script take a screenshot: writes NAME.ready and waits for NAME.done.
+void Shot(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return;
+    std::string ready = folder + "\\" + name + ".ready", done = folder + "\\" + name + ".done";
+    CloseHandle(CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (int i = 0; i < 200 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(100);
+}
+
+template <class F> bool WaitFor(F condition, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (condition()) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+const char* const kCreateFolder =
+    "Directory does not exist. Do you want the installer to create it?";
+const char* const kUpdateShortcuts =
+    "Start Menu Folder already exists ! Do you want to update existing shortcuts in start menu?";
+const char* const kCancelQuestion = "Are you sure that you want to cancel the installation?";
+
+// Answers the expected boxes in order with Yes; an unexpected one fails and is closed.
+void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected) {
+    for (const std::string& text : expected) {
+        HWND box = nullptr;
+        if (!WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 30)) {
+            Fail("no message box \"" + text + "\"");
+            return;
+        }
+        WaitFor([&] { return !BoxText(box).empty(); }, 5);
+        if (BoxText(box) != text) Fail("message box \"" + BoxText(box) + "\"");
+        Press(box, IDYES);
+        WaitFor([&] { return !IsWindow(box); }, 10);
+    }
+}
+
+// The text of the warnings column: the form's multi-line edit. The wizard is idle on its
+// finished page, so asking for the text is safe.
+std::string WarningsText(HWND form) {
+    struct Search {
+        std::string Text;
+    } search;
+    EnumChildWindows(
+        form,
+        [](HWND child, LPARAM param) -> BOOL {
+            char cls[64] = "";
+            GetClassNameA(child, cls, sizeof cls);
+            if (lstrcmpiA(cls, "Edit") == 0 && (GetWindowLongA(child, GWL_STYLE) & ES_MULTILINE)) {
+                char text[4096] = "";
+                // GetWindowText does not ask controls of other processes.
+                DWORD_PTR got = 0;
+                SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                    SMTO_ABORTIFHUNG, 5000, &got);
+                reinterpret_cast<Search*>(param)->Text = text;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Text;
+}
+
+int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
+            const std::string& shots) {
+    std::string folder = setup.substr(0, setup.rfind('\\'));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + setup + "\"";
+    if (!CreateProcessA(setup.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &si, &pi)) {
+        Fail("cannot start " + setup);
+        return 1;
+    }
+    HWND form = nullptr;
+    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; }, 60)) {
+        Fail("the wizard window did not appear");
+        TerminateProcess(pi.hProcess, 1);
+        return 1;
+    }
+    HWND install = nullptr;
+    WaitFor([&] { return (install = FindChild(form, "Button", "Install")) != nullptr; }, 10);
+    if (!install) {
+        Fail("no Install button");
+        TerminateProcess(pi.hProcess, 1);
+        return 1;
+    }
+    Sleep(300);
+    Shot(shots, "welcome");
+    Click(form, install);
+    if (yesTwice)
+        AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts});
+    else
+        AnswerBoxes(pi.dwProcessId, {kCreateFolder});
+
+    if (cancel) {
+        // The click waits in the queue for the next progress report.
+        if (!WaitFor([&] { return TextOf(install) == "Cancel"; }, 30)) Fail("no progress page");
+        Shot(shots, "progress");
+        Click(form, install);
+        AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
+    } else {
+        if (!WaitFor([&] { return TextOf(install) == "Close"; }, 120)) Fail("no finished page");
+        Sleep(300);
+        Shot(shots, "finished");
+        HWND box = FindMessageBox(pi.dwProcessId);
+        if (box) Fail("unexpected message box \"" + BoxText(box) + "\"");
+        std::string warnings = WarningsText(form);
+        if (warning.empty() ? !warnings.empty() : warnings.find(warning) == std::string::npos)
+            Fail("warnings column: \"" + warnings + "\"");
+        Click(form, install);
+    }
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+        Fail("setup did not end");
+        TerminateProcess(pi.hProcess, 1);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (code != 0) Fail("setup ended with " + std::to_string(code));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return failures ? 1 : 0;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+int Links(const std::string& menu, const std::string& folder) {
+    ComInitializer com;
+    for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable) {
+        std::string link = menu + row.Subfolder + "\\" + row.LinkFile;
+        std::string target = folder + row.Target;
+        std::string workdir = target.substr(0, target.rfind('\\') + 1);
+        try {
+            TShellLinkInfo info = ReadShellLink(link);
+            std::string wd = info.WorkingDirectory;
+            if (!wd.empty() && wd.back() != '\\') wd += '\\';
+            if (!SameText(info.Target, target)) Fail(link + ": target " + info.Target);
+            if (info.Arguments != row.Arguments) Fail(link + ": arguments " + info.Arguments);
+            if (!SameText(wd, workdir)) Fail(link + ": working folder " + info.WorkingDirectory);
+        } catch (const std::exception& e) {
+            Fail(link + ": " + e.what());
+        }
+    }
+    std::printf("%zu shortcuts checked\n", tarnwick::ShortcutCount);
+    return failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "install") {
+        bool yesTwice = false, cancel = false;
+        std::string shots, warning;
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "--yes-twice") yesTwice = true;
+            if (args[i] == "--cancel") cancel = true;
+            if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
+            if (args[i] == "--warning" && i + 1 < args.size()) warning = args[++i];
+        }
+        return Install(args[1], yesTwice, cancel, warning, shots);
+    }
+    if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
+    std::fprintf(stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
+                         "[--warning TEXT] [--shots FOLDER] | links STARTMENU FOLDER\n");
+    return 2;
+}

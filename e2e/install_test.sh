@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Installs the packed payload with the real setup.exe in a fresh Wine prefix, as a user would,
+# and checks what the installation left behind; then installs again over it, and cancels a
+# third installation during its extraction.
+#   e2e/install_test.sh BUILD_DIR SOURCE_DIR        (E2E_SHOTS=DIR saves a PNG of each page)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+top=$(cd "$2" && pwd)
+here=$top/e2e
+work=$build/e2e/install
+fail=0
+check() { # check DESCRIPTION COMMAND...
+    if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi
+}
+
+cmake --build "$build" --target payload setup e2e_driver >/dev/null
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX=$work/prefix
+export TARNWICK_XVFB_DISPLAY=${TARNWICK_XVFB_DISPLAY:-88}
+[ -n "${DISPLAY:-}" ] || export E2E_DISPLAY=:$TARNWICK_XVFB_DISPLAY
+wine() { bash "$top/scripts/wine-run.sh" "$@"; }
+finish() {
+    [ -z "${shots:-}" ] || touch "$shots/stop"
+    WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+}
+trap finish EXIT
+
+wine cmd /c exit 0 # makes the prefix and its virtual desktop
+dist=$WINEPREFIX/drive_c/dist
+mkdir -p "$dist"
+cp "$build/bin/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
+version=$(sed -n 's/^Version=//p' "$dist/Tarnwick.ini" | tr -d '\r')
+inst=$WINEPREFIX/drive_c/Program\ Files/Tarnwick$version
+winfolder="C:\\Program Files\\Tarnwick$version"
+
+shots=
+if [ -n "${E2E_SHOTS:-}" ]; then
+    shots=$WINEPREFIX/drive_c/shots
+    mkdir -p "$shots" "$E2E_SHOTS"
+    (
+        display=${DISPLAY:-$E2E_DISPLAY}
+        while [ ! -e "$shots/stop" ]; do
+            for ready in "$shots"/*/*.ready; do
+                [ -e "$ready" ] || continue
+                run=$(basename "$(dirname "$ready")")
+                name=$(basename "$ready" .ready)
+                import -display "$display" -window root "$E2E_SHOTS/setup-$run-$name.png" || true
+                mv "$ready" "${ready%.ready}.done"
+            done
+            sleep 0.2
+        done
+    ) &
+fi
+driver() { # driver RUN [OPTIONS]: screenshots of the run go to setup-RUN-PAGE.png
+    local run=$1
+    shift
+    [ -z "$shots" ] || mkdir -p "$shots/$run"
+    wine "$build/bin/e2e_driver.exe" install 'C:\dist\setup.exe' "$@" ${shots:+--shots "C:\\shots\\$run"}
+}
+regvalue() { # regvalue KEY NAME -> "TYPE VALUE"
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p"
+}
+
+# ---- first installation: default folder, the real "Directory does not exist" box ----
+check "first installation driven to the end" driver first
+
+ref=$work/ref
+mkdir -p "$ref"
+(cd "$ref" && unzip -q "$dist/Tarnwick.zip")
+mapfile -t files < <(unzip -Z1 "$dist/Tarnwick.zip" | grep -v '/$')
+same_files() {
+    local f ok=0
+    for f in "${files[@]}"; do
+        [ "$f" = etc/fonts/fonts.conf ] && continue
+        cmp -s "$ref/$f" "$inst/$f" || { echo "  content differs: $f"; ok=1; }
+        [ "$(stat -c %Y "$ref/$f")" = "$(stat -c %Y "$inst/$f" 2>/dev/null)" ] ||
+            { echo "  time differs: $f"; ok=1; }
+    done
+    return $ok
+}
+check "every payload file with its content and time stamp (${#files[@]} files)" same_files
+
+log_in_order() {
+    local log=$inst/InstallLog.Txt
+    head -1 "$log" | grep -q ' logging ' || return 1
+    diff <(tail -n +2 "$log" | tr -d '\r' | sed 's/ extracted .*$//') <(printf '%s\n' "${files[@]}")
+    [ "$(grep -c ' extracted ' "$log")" = "${#files[@]}" ]
+}
+check "InstallLog.Txt: the logging line, then one extracted line per file in directory order" log_in_order
+
+menu=$(tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p')
+record_exact() {
+    local expected
+    expected=$(printf '[Tarnwick]\r\nInstallationFolder=%s\r\nStartMenuFolder=%s\r\nInstallLogFile=%s\\InstallLog.Txt\r\nVersion=%s\r\n' \
+        "$winfolder" "$menu" "$winfolder" "$version")
+    [ "$(cat "$inst/Install.ini")" = "$expected" ] && [[ $menu == *'\Programs\Tarnwick-win v'$version ]]
+}
+check "Install.ini as recorded" record_exact
+check "the 30 shortcuts (target, arguments, working folder)" \
+    wine "$build/bin/e2e_driver.exe" links "$menu" "$winfolder"
+
+envkey='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+prodkey='HKLM\Software\Quarnel\Tarnwick'
+entry="\"$winfolder\\Bin\";"
+path_has_entry_once() {
+    local value
+    value=$(regvalue "$envkey" Path)
+    [[ $value == REG_EXPAND_SZ* ]] || return 1
+    value=${value#REG_EXPAND_SZ }
+    local rest=${value#*"$entry"}
+    [ "$rest" != "$value" ] && [ "${rest#*"$entry"}" = "$rest" ]
+}
+check "Path holds the entry once, as an expandable string" path_has_entry_once
+check "InstallPath" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ $winfolder"
+check "Versions" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version"
+fonts_conf() {
+    local conf=$inst/etc/fonts/fonts.conf
+    ! grep -q '#FONTDIR#' "$conf" && grep -qi 'C:/windows/Fonts' "$conf" &&
+        [ "$(grep -c $'\r$' "$conf")" = "$(wc -l <"$conf")" ]
+}
+check "fonts.conf names the Fonts folder, CR LF line ends" fonts_conf
+WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true # WordPad with the readme
+
+# ---- second installation over the same folder: Yes to both Start Menu questions ----
+check "second installation driven to the end (Yes twice)" driver second --yes-twice
+check "Versions after the second installation" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
+check "Path still holds the entry once" path_has_entry_once
+check "files still whole" same_files
+WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+
+# ---- a third installation cancelled during its extraction ----
+python3 "$here/makecancelpayload.py" "$dist/Tarnwick.zip"
+printf '[Tarnwick]\r\nVersion=9.9\r\n' >"$dist/Tarnwick.ini"
+check "cancel during extraction ends the program" driver cancel --cancel
+cancelled=$WINEPREFIX/drive_c/Program\ Files/Tarnwick9.9
+check "the extraction stopped between entries" \
+    test "$(grep -c ' extracted ' "$cancelled/InstallLog.Txt")" -lt 201
+check "no record and no registry change after cancel" \
+    test ! -e "$cancelled/Install.ini" -a ! -e "$cancelled/zzz.txt" -a \
+    "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
+
+WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+
+# ---- a payload with a damaged entry: the finished page names it in the warnings column ----
+cp "$top/installer/tests/data/badentry.zip" "$dist/Tarnwick.zip"
+printf '[Tarnwick]\r\nVersion=7.0\r\n' >"$dist/Tarnwick.ini"
+check "a damaged entry is a warning on the finished page" \
+    driver damaged --warning "Could not extract bin/tarnsh.exe: "
+
+exit $fail

@@ -1,0 +1,50 @@
+// The finishing sequence after the extraction, and the fonts configuration step of Close.
+#include "installrecord.h"
+#include "registrywriter.h"
+#include "shell.h"
+#include "shortcuttable.h"
+#include "stringlist.h"
+#include "texts.h"
+#include "wizard.h"
+
+#include "dialogs.h"
+
+void TForm1::FinishInstallation() {
+    auto warn = [this](const std::string& w) { AddWarning(w); };
+    std::string folder = InstallFolder();
+    std::string name = setup::Trim(Edit2.Text());
+
+    for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable)
+        CreateShortcut(folder + row.Target, row.LinkFile, row.Arguments, row.Subfolder);
+
+    std::string startMenu = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
+    setup::WriteInstallRecord({folder, startMenu, AbUnZipper1.LogFile(), PayloadVersion}, warn);
+
+    bool updateEnvironment = true;
+    if (setup::NewerVersionRegistered(PayloadVersion, warn))
+        updateEnvironment = MessageDlg("Previously installed Tarnwik version is newer.Do you want "
+                                       "to change enviromental settings(PATH , Pelmet)?",
+                                       mtInformation, mbYesNo) == mrYes;
+    if (updateEnvironment) {
+        setup::RemoveOldPathEntry(warn);
+        setup::UpdateRegistryValue(setup::kEnvironmentKey, "Path", setup::SearchPathEntry(folder),
+                                   true, true, warn);
+        setup::UpdateRegistryValue(setup::kProductKey, "InstallPath", folder, false, false, warn);
+    }
+    setup::UpdateRegistryValue(setup::kProductKey, "Versions", PayloadVersion, true, false, warn);
+
+    BroadcastSettingChange("Environment", 5000);
+    ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
+    FinishPending = false;
+}
+
+// Points the product's font configuration at the system's Fonts folder. Failures reach the
+// caller: the error box names them and the window stays open.
+void TForm1::Button3Click() {
+    std::string fonts = setup::ReplaceAll(SpecialFolderPath(CSIDL_FONTS), "\\", "/");
+    std::string file = Edit1.Text() + "\\etc\\fonts\\fonts.conf";
+    TStringList lines;
+    lines.LoadFromFile(file);
+    lines.SetText(setup::ReplaceAll(lines.Text(), "#FONTDIR#", fonts));
+    lines.SaveToFile(file);
+}

@@ -1,0 +1,43 @@
+// The install record: the payload's version file, Install.ini in the installation folder,
+// and the two version rules (the folder refusal test and the registered-version test).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace setup {
+
+using WarningSink = std::function<void(const std::string&)>;
+
+extern const char* const kProductKey;      // SOFTWARE\Quarnel\Tarnwick under HKLM
+extern const char* const kRecordSection;   // "Tarnwick"
+extern const char* const kVersionFileName; // "Tarnwick.ini"
+extern const char* const kRecordFileName;  // "Install.ini"
+
+// "Version" under "Tarnwick" of Tarnwick.ini in programFolder (with its trailing '\');
+// empty when the file, section or key is missing.
+std::string ReadPayloadVersion(const std::string& programFolder, const WarningSink& warn);
+// "Version" of Install.ini in folder (no trailing '\'); empty when missing.
+std::string ReadInstalledVersion(const std::string& folder, const WarningSink& warn);
+
+// Byte-wise: unsigned bytes from the first, a longer text beats its prefix.
+bool VersionGreaterBytewise(const std::string& a, const std::string& b);
+
+// A version as a number, always with '.' as the decimal separator whatever the locale.
+// Raises on anything that is not a plain decimal number.
+double VersionNumber(const std::string& text);
+
+// True when HKLM\SOFTWARE\Quarnel\Tarnwick "Versions" lists a numerically greater version,
+// or when the test fails (then with a warning).
+bool NewerVersionRegistered(const std::string& version, const WarningSink& warn);
+
+struct InstallRecord {
+    std::string InstallationFolder;
+    std::string StartMenuFolder;
+    std::string InstallLogFile;
+    std::string Version;
+};
+// Writes Install.ini in the record's folder; the first failed write ends it with a warning.
+void WriteInstallRecord(const InstallRecord& record, const WarningSink& warn);
+
+} // namespace setup

@@ -1,0 +1,65 @@
+// The install run: extraction of the payload into the installation folder, and the two
+// progress handlers the unzipper calls while it extracts.
+#include "messages.h"
+#include "wizard.h"
+
+#include <windows.h>
+
+void TForm1::RunInstall(const std::string& folder) {
+    extracting_ = true;
+    try {
+        AbUnZipper1.SetBaseDirectory(folder);
+        AbUnZipper1.SetLogFile(folder + "\\InstallLog.Txt");
+        AbUnZipper1.SetLogging(true);
+        FinishPending = true;
+        AbUnZipper1.ExtractFiles("*.*");
+    } catch (...) {
+        AddWarning("Could not finalize unzipping the files");
+    }
+    extracting_ = false;
+}
+
+void TForm1::AbUnZipper1ArchiveProgress(TObject*, uint8_t Progress, bool& Abort) {
+    if (WizardState == wsCancelRequested) {
+        Abort = true;
+        WizardState = wsWelcome;
+        ShowPage(0);
+    }
+    P.SetPosition(Progress);
+    if (P.Position() == 100 && FinishPending) {
+        FinishInstallation();
+        WizardState = wsFinished;
+        ShowPage(2);
+    }
+}
+
+void TForm1::AbUnZipper1ArchiveItemProgress(TObject*, TAbArchiveItem* Item, uint8_t, bool&) {
+    Label2.SetCaption("Extracting:" + Item->DiskFileName);
+}
+
+static std::string FailureText(TAbErrorClass errorClass, int32_t code) {
+    switch (errorClass) {
+    case ecArchive: return AbStrRes(code);
+    case ecInOutError: {
+        char text[256] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+        std::string s = text;
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+            s.pop_back();
+        return s.empty() ? "I/O error " + std::to_string(code) : s;
+    }
+    case ecFilerError: return "Stream error";
+    case ecFileCreateError: return "Cannot create file";
+    case ecFileOpenError: return "Cannot open file";
+    default: return "Unexpected error";
+    }
+}
+
+// Each entry that could not be extracted is named in the warnings column, so a damaged
+// payload never ends on an unqualified success page.
+void TForm1::AbUnZipper1ProcessItemFailure(TObject*, TAbArchiveItem* Item, TAbProcessType,
+                                           TAbErrorClass ErrorClass, int32_t ErrorCode) {
+    AddWarning("Could not extract " + Item->GetFileName() + ": " +
+               FailureText(ErrorClass, ErrorCode));
+}

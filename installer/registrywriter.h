@@ -1,0 +1,26 @@
+// The system search path and the product's registry values under HKEY_LOCAL_MACHINE.
+#pragma once
+
+#include "installrecord.h"
+
+#include <string>
+
+namespace setup {
+
+// Opened from the root of HKEY_LOCAL_MACHINE.
+extern const char* const kEnvironmentKey;
+
+// The search-path entry of an installation folder: "<folder>\Bin"; (quoted, with ';').
+std::string SearchPathEntry(const std::string& folder);
+
+// Writes one value. With append the value is added to the current text after a ';' (unless
+// the text already ends in one); with skipIfPresent nothing is written when the current text
+// already holds it in any case. Failures become the warning "Could not write to registry."
+// followed by key,name.
+void UpdateRegistryValue(const std::string& key, const std::string& name, const std::string& value,
+                         bool append, bool skipIfPresent, const WarningSink& warn);
+
+// Takes the registered installation's entry out of the search path (first exact match).
+void RemoveOldPathEntry(const WarningSink& warn);
+
+} // namespace setup

@@ -1,0 +1,49 @@
+// The Start Menu folders and shortcuts of the installation.
+#include "application.h"
+#include "dialogs.h"
+#include "fileservices.h"
+#include "shell.h"
+#include "shelllink.h"
+#include "texts.h"
+#include "wizard.h"
+
+bool TForm1::CreateStartMenuFolder(const std::string& name) {
+    try {
+        std::string path = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
+        if (FileServices::DirectoryExists(path)) {
+            if (MessageDlg("Start Menu Folder already exists ! Do you want to update existing "
+                           "shortcuts in start menu?",
+                           mtInformation, mbYesNo) != mrYes) {
+                Edit2.SetFocus();
+                return false;
+            }
+            return true;
+        }
+        if (FileServices::CreateFolder(path) != 0) {
+            ShowMessage("Invalid Start Menu Folder Name or Access Denied!");
+            Edit2.SetFocus();
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        AddWarning("Could not  Start Menu folder, ");
+        return false;
+    }
+}
+
+void TForm1::CreateShortcut(const std::string& target, const std::string& linkFile,
+                            const std::string& arguments, const std::string& subfolder) {
+    try {
+        ComInitializer com;
+        TShellLink link;
+        link.SetPath(target);
+        link.SetArguments(arguments);
+        link.SetWorkingDirectory(target.substr(0, target.rfind('\\') + 1));
+        std::string file = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" +
+                           setup::Trim(Edit2.Text()) + subfolder + "\\" + linkFile;
+        // A save the shell refuses (a missing folder) only leaves the link unmade.
+        link.Save(file, true);
+    } catch (const std::exception&) {
+        AddWarning("Could not Create Link " + target);
+    }
+}

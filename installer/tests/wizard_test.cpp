@@ -1,0 +1,457 @@
+#include "application.h"
+#include "folderpicker.h"
+#include "scripteddialogs.h"
+#include "shelllink.h"
+#include "shortcuttable.h"
+#include "wizard.h"
+
+#include "sandbox.h"
+#include "scratch.h"
+#include "testsupport/testpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// The wizard and the picker made as the program makes them, with a scratch folder holding
+// the payload as the program's folder and scripted dialogs.
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        char name[64];
+        wsprintfA(name, "Tarnwick test %lu", GetTickCount());
+        menuName = name;
+    }
+    void TearDown() override {
+        Application->Reset();
+        Application->SetProgramFolder("");
+        Form1 = nullptr;
+        Form2 = nullptr;
+        DeleteTree(StartMenuPath(menuName));
+        DeleteTree(StartMenuPath(" " + menuName));
+    }
+    void Payload(const char* zip, const char* version) {
+        CopyFileA(testpaths::TestData(zip).c_str(), (program / "Tarnwick.zip").c_str(), FALSE);
+        if (version)
+            WriteWholeFile(program / "Tarnwick.ini",
+                           std::string("[Tarnwick]\r\nVersion=") + version + "\r\n");
+    }
+    void Start() {
+        Application->SetProgramFolder(program.Path());
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+    }
+    // Starts with a payload and points the fields at a folder below the target scratch.
+    void StartAt(const char* zip, const char* version, const std::string& folder) {
+        Payload(zip, version);
+        Start();
+        Form1->Edit1.SetText(folder);
+        Form1->Edit2.SetText(menuName);
+    }
+    std::vector<std::string> Warnings() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < Form1->errMemo.Lines.Count(); ++i)
+            lines.push_back(Form1->errMemo.Lines[i]);
+        return lines;
+    }
+    int VisiblePage() const {
+        int page = -1, shown = 0;
+        if (Form1->Panel1.Visible()) page = 0, ++shown;
+        if (Form1->Panel3.Visible()) page = 1, ++shown;
+        if (Form1->Panel4.Visible()) page = 2, ++shown;
+        return shown == 1 ? page : -1;
+    }
+    // Clicks a button of a form as a user would: the command comes through the message queue.
+    static void PostClick(TForm& form, TButton& button) {
+        PostMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(button.ControlId(), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button.Handle()));
+    }
+    static void SendClick(TForm& form, TButton& button) {
+        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(button.ControlId(), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button.Handle()));
+    }
+
+    ScratchFolder program;
+    ScratchFolder target;
+    RegistrySandbox registry;
+    TScriptedDialogs dialogs;
+    ScopedDialogs scoped{dialogs};
+    std::string menuName;
+};
+
+TEST_F(WizardTest, StartWithoutPayloadEndsTheProgram) {
+    Start();
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Installer could not locate the Tarnwick zip file"});
+    EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kShowMessage);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(Form1->AbUnZipper1.Archive == nullptr);
+}
+
+TEST_F(WizardTest, UnreadablePayloadShowsTheErrorBoxAndTheFormTexts) {
+    Payload("notazip.zip", "2.26");
+    Start();
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kException);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(Form1->Edit1.Text(), "C:\\Projects\\Edit1");
+    EXPECT_EQ(Form1->Edit2.Text(), "Tarnwick-win");
+    EXPECT_TRUE(Form1->Panel1.Visible());
+    EXPECT_TRUE(Form1->Panel3.Visible());
+    EXPECT_FALSE(Form1->Panel4.Visible());
+}
+
+TEST_F(WizardTest, StartProposesTheFoldersFromTheVersion) {
+    Payload("payload.zip", "2.26");
+    Start();
+    EXPECT_TRUE(dialogs.Calls.empty());
+    EXPECT_EQ(Form1->Edit1.Text(), SpecialFolderPath(CSIDL_PROGRAM_FILES) + "\\Tarnwick2.26");
+    EXPECT_EQ(Form1->Edit2.Text(), "Tarnwick-win v2.26");
+    EXPECT_EQ(Form1->PayloadVersion, "2.26");
+    EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_EQ(Form1->Button1.Caption(), "Install");
+    EXPECT_EQ(Form1->ClientWidth(), 452);
+    EXPECT_EQ(Form1->ClientHeight(), 173);
+    EXPECT_EQ(Form1->P.Position(), 100); // the directory was read with progress
+    EXPECT_EQ(Form2->Caption(), "Select Folder");
+
+    // Only the folder field decides whether Install can be pressed.
+    Form1->Edit2.SetText("  ");
+    EXPECT_TRUE(Form1->Button1.Enabled());
+    Form1->Edit1.SetText(" \t");
+    EXPECT_FALSE(Form1->Button1.Enabled());
+    Form1->Edit1.SetText("C:\\x");
+    EXPECT_TRUE(Form1->Button1.Enabled());
+}
+
+TEST_F(WizardTest, WithoutVersionFileTheNamesEndBare) {
+    Payload("payload.zip", nullptr);
+    Start();
+    EXPECT_EQ(Form1->Edit1.Text(), SpecialFolderPath(CSIDL_PROGRAM_FILES) + "\\Tarnwick");
+    EXPECT_EQ(Form1->Edit2.Text(), "Tarnwick-win v");
+    // Any recorded version then counts as newer.
+    CreateDirectoryA((target / "old").c_str(), nullptr);
+    WriteWholeFile(target / "old\\Install.ini", "[Tarnwick]\r\nVersion=0.1\r\n");
+    Form1->Edit1.SetText(target / "old");
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Selected Directory has a newer version of Tarnwik "
+                                       "installed,Please specify a different path"});
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+}
+
+TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
+    StartAt("payload.zip", "2.10", target / "inst");
+    // A byte-wise greater recorded version refuses; the same version proceeds further.
+    CreateDirectoryA((target / "inst").c_str(), nullptr);
+    WriteWholeFile(target / "inst\\Install.ini", "[Tarnwick]\r\nVersion=2.8\r\n");
+    Form1->Button1.Click();
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Buttons, TMsgDlgButtons(mbOK));
+    EXPECT_EQ(VisiblePage(), 0);
+
+    // A missing folder: No stops silently.
+    dialogs.Calls.clear();
+    Form1->Edit1.SetText(target / "new");
+    dialogs.Answer(mrNo);
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{
+                  "Directory does not exist. Do you want the installer to create it?"});
+    EXPECT_FALSE(FileServicesDirExists(target / "new"));
+    EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
+
+    // Yes with a missing parent: the warning widens the window.
+    Form1->Edit1.SetText(target / "a\\b");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not create Installation directory"});
+    EXPECT_EQ(Form1->Width(), kWideWidth);
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+
+    // The Start Menu folder exists and the user keeps it: the next Install clears the
+    // warnings and narrows the window, and stops with the focus on the name.
+    CreateDirectoryA(StartMenuPath(menuName).c_str(), nullptr);
+    Form1->Edit1.SetText(target / "new");
+    dialogs.Calls.clear();
+    dialogs.Answer(mrYes); // create the folder
+    dialogs.Answer(mrNo);  // do not update the shortcuts
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts(),
+              (std::vector<std::string>{
+                  "Directory does not exist. Do you want the installer to create it?",
+                  "Start Menu Folder already exists ! Do you want to update "
+                  "existing shortcuts in start menu?"}));
+    EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
+    EXPECT_EQ(Form1->Width(), kNarrowWidth);
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(VisiblePage(), 0);
+
+    // A Start Menu name a folder cannot have.
+    dialogs.Calls.clear();
+    Form1->Edit2.SetText("bad|name");
+    Form1->Button1.Click();
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Text, "Invalid Start Menu Folder Name or Access Denied!");
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+}
+
+TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    std::vector<int> reports;
+    auto handler = Form1->AbUnZipper1.OnArchiveProgress;
+    Form1->AbUnZipper1.OnArchiveProgress = [&](TObject* s, uint8_t p, bool& a) {
+        reports.push_back(p);
+        handler(s, p, a);
+    };
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(reports, (std::vector<int>{16, 33, 50, 66, 83, 100, 100}));
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(VisiblePage(), 2);
+    EXPECT_EQ(Form1->Button1.Caption(), "Close");
+    EXPECT_FALSE(Form1->FinishPending);
+    EXPECT_EQ(Form1->Label2.Caption(), "Extracting:readme.txt");
+    EXPECT_EQ(Form1->errMemo.Lines.Count(), 0) << Form1->errMemo.Lines.Text();
+    EXPECT_EQ(Form1->Width(), kNarrowWidth);
+
+    const std::string folder = target / "inst";
+    EXPECT_EQ(ReadWholeFile(folder + "\\bin\\tarnsh.exe"), "tool\r\n");
+    EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"),
+              "[Tarnwick]\r\nInstallationFolder=" + folder +
+                  "\r\nStartMenuFolder=" + StartMenuPath(menuName) +
+                  "\r\nInstallLogFile=" + folder + "\\InstallLog.Txt\r\nVersion=2.26\r\n");
+
+    // All 30 shortcuts, whether or not their targets exist.
+    for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable) {
+        std::string link = StartMenuPath(menuName) + row.Subfolder + "\\" + row.LinkFile;
+        TShellLinkInfo info = ReadShellLink(link);
+        std::string full = folder + row.Target;
+        EXPECT_TRUE(SameText(info.Target, full)) << info.Target << " / " << full;
+        EXPECT_EQ(info.Arguments, row.Arguments);
+        EXPECT_TRUE(
+            SameText(info.WorkingDirectory + (info.WorkingDirectory.back() == '\\' ? "" : "\\"),
+                     full.substr(0, full.rfind('\\') + 1)));
+    }
+
+    DWORD type = 0;
+    std::string text;
+    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
+    EXPECT_EQ(text, ";2.26"); // the finishing sequence ran once
+    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", type, text));
+    EXPECT_EQ(text, folder);
+    ASSERT_TRUE(ReadHklm(RegistrySandbox::kEnvironment, "Path", type, text));
+    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+    EXPECT_NE(text.find("\"" + folder + "\\Bin\";"), std::string::npos);
+
+    // Close: the fonts step points fonts.conf at the Fonts folder, then the program ends.
+    SendClick(*Form1, Form1->Button1);
+    std::string fonts = SpecialFolderPath(CSIDL_FONTS);
+    std::replace(fonts.begin(), fonts.end(), '\\', '/');
+    EXPECT_EQ(ReadWholeFile(folder + "\\etc\\fonts\\fonts.conf"),
+              "<fontconfig>\r\n<dir>" + fonts + "</dir>\r\n<cache>" + fonts +
+                  "/cache</cache>\r\n</fontconfig>\r\n");
+    EXPECT_TRUE(Application->Terminated());
+
+    // The archive's log is complete once the program has freed the payload.
+    Application->Reset();
+    std::string log = ReadWholeFile(folder + "\\InstallLog.Txt");
+    EXPECT_NE(log.find("\nbin/tarnsh.exe extracted "), std::string::npos) << log;
+}
+
+// A damaged entry is named in the warnings column; the others are installed.
+TEST_F(WizardTest, FailedEntryBecomesAWarning) {
+    StartAt("badentry.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    ASSERT_EQ(Form1->errMemo.Lines.Count(), 1);
+    EXPECT_EQ(Form1->errMemo.Lines[0].rfind("Could not extract bin/tarnsh.exe: ", 0), 0u)
+        << Form1->errMemo.Lines[0];
+    EXPECT_EQ(Form1->Width(), kWideWidth);
+    EXPECT_EQ(ReadWholeFile(target / "inst\\readme.txt").size(), 460u);
+}
+
+TEST_F(WizardTest, CancelDuringTheRunStopsTheExtraction) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);             // create the folder
+    dialogs.Answer(mrYes);             // cancel the installation
+    PostClick(*Form1, Form1->Button1); // handled in the first progress report
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts().back(), "Are you sure that you want to cancel the installation?");
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_TRUE(Form1->FinishPending);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(ReadWholeFile(target / "inst\\readme.txt"), "<missing>");
+    EXPECT_TRUE(Form1->AbUnZipper1.Archive != nullptr); // never closed under the extraction
+}
+
+TEST_F(WizardTest, CancelDeclinedLetsTheRunFinish) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrNo);
+    PostClick(*Form1, Form1->Button1);
+    Form1->Button1.Click();
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
+}
+
+TEST_F(WizardTest, CancelInTheLastReportStillFinishes) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrYes);
+    auto itemHandler = Form1->AbUnZipper1.OnArchiveItemProgress;
+    Form1->AbUnZipper1.OnArchiveItemProgress = [&](TObject* s, TAbArchiveItem* i, uint8_t p,
+                                                   bool& a) {
+        itemHandler(s, i, p, a);
+        if (i->DiskFileName == "readme.txt") PostClick(*Form1, Form1->Button1);
+    };
+    Form1->Button1.Click();
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(VisiblePage(), 2);
+    EXPECT_FALSE(Form1->FinishPending);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
+    EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini"), "<missing>");
+}
+
+TEST_F(WizardTest, FailedExtractionStaysOnTheProgressPage) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    Form1->AbUnZipper1.CloseArchive(); // the extraction call then fails as a whole
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsInstalling));
+    EXPECT_EQ(VisiblePage(), 1);
+    EXPECT_EQ(Form1->Button1.Caption(), "Cancel");
+    EXPECT_TRUE(Form1->FinishPending);
+    dialogs.Answer(mrNo);
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts().back(), "Are you sure that you want to cancel the installation?");
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(WizardTest, ClosePathByPage) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    // Welcome: the close box asks; No keeps the window.
+    dialogs.Answer(mrNo);
+    Form1->Close();
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Are you sure that you want to cancel the installation?"});
+    EXPECT_FALSE(Application->Terminated());
+    // Yes outside an extraction closes the payload at once.
+    dialogs.Answer(mrYes);
+    Form1->Close();
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(Form1->AbUnZipper1.Archive == nullptr);
+}
+
+TEST_F(WizardTest, FinishedPageWithoutFontsConfiguration) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    DeleteFileA((target / "inst\\etc\\fonts\\fonts.conf").c_str());
+    dialogs.Calls.clear();
+    SendClick(*Form1, Form1->Button1);
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kException);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(VisiblePage(), 2);
+    // The close box ends the program without the step and without a question.
+    Form1->Close();
+    EXPECT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    Application->Reset();
+    dialogs.Calls.clear();
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts().size(), 2u);
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    DWORD type = 0;
+    std::string text;
+    ASSERT_TRUE(ReadHklm(RegistrySandbox::kEnvironment, "Path", type, text));
+    std::string entry = "\"" + (target / "inst") + "\\Bin\";";
+    EXPECT_EQ(text.find(entry), text.rfind(entry)); // removed, then added once
+    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
+    EXPECT_EQ(text, ";2.26;2.26");
+}
+
+TEST_F(WizardTest, NewerRegisteredVersionAndNoKeepsTheEnvironment) {
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Quarnel\\Tarnwick", true));
+        reg.WriteString("Versions", ";3.0");
+        reg.WriteString("InstallPath", "C:\\Elsewhere");
+    }
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrNo);
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts().back(),
+              "Previously installed Tarnwik version is newer.Do you want to "
+              "change enviromental settings(PATH , Pelmet)?");
+    DWORD type = 0;
+    std::string text;
+    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", type, text));
+    EXPECT_EQ(text, "C:\\Elsewhere");
+    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
+    EXPECT_EQ(text, ";3.0;2.26");
+}
+
+TEST_F(WizardTest, LeadingBlankInTheStartMenuNameMakesNoShortcuts) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    Form1->Edit2.SetText(" " + menuName);
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_TRUE(FileServicesDirExists(StartMenuPath(" " + menuName) + "\\Manuals"));
+    EXPECT_EQ(GetFileAttributesA((StartMenuPath(menuName) + "\\tarnsh.lnk").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
+}
+
+TEST_F(WizardTest, BrowseCancelKeepsTheTrimmedPath) {
+    StartAt("payload.zip", "2.26", "  " + (target / "inst") + " ");
+    PostClick(*Form2, Form2->Button3);
+    Form1->Button2.Click();
+    EXPECT_EQ(Form1->Edit1.Text(), target / "inst");
+}
+
+TEST_F(WizardTest, PickerMakesAFolderAndHandsItBack) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    Form2->DirectoryListBox1.SetDirectory(target.Path());
+    EXPECT_EQ(Form2->Edit1.Text(), target.Path() + "\\");
+    EXPECT_FALSE(Form2->Button1.Enabled());
+    Form2->Edit1.SetText(target.Path() + "\\N");
+    EXPECT_TRUE(Form2->Button1.Enabled());
+    Form2->Button1.Click();
+    EXPECT_TRUE(FileServicesDirExists(target / "N"));
+    EXPECT_EQ(Form2->Edit1.Text(), target.Path() + "\\N\\");
+    EXPECT_FALSE(Form2->Button1.Enabled());
+
+    Form2->Edit1.SetText(target.Path() + "\\X\\Y");
+    Form2->Button1.Click();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Folder could not be created"});
+
+    PostClick(*Form2, Form2->Button2);
+    Form1->Button2.Click();
+    EXPECT_EQ(Form1->Edit1.Text(), target / "N");
+}
+
+} // namespace

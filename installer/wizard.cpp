@@ -1,0 +1,214 @@
+#include "wizard.h"
+
+#include "application.h"
+#include "dialogs.h"
+#include "fileservices.h"
+#include "folderpicker.h"
+#include "installrecord.h"
+#include "shell.h"
+#include "texts.h"
+
+TForm1* Form1 = nullptr;
+
+static const TColor kPageColor = TColorRGB(228, 228, 228);
+static const TColor kFieldColor = TColorRGB(242, 242, 242);
+
+TForm1::TForm1() : TForm("TForm1") {
+    SetCaption("Tarnwick Setup");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
+    SetPosition(poScreenCenter);
+    SetColor(kPageColor);
+    SetFont(TFont{"MS Sans Serif", -11, 0, clWindowText});
+    SetClientSize(452, 173);
+
+    Shape1.SetBounds(4, 8, 104, 134);
+    Shape1.SetPen(TPen{clGreen, 2});
+    Shape1.SetBrush(TBrush{clWhite, bsClear});
+    Image1.SetBounds(6, 10, 100, 130);
+    Image1.SetStretch(true);
+    Image1.SetCenter(true);
+    Image1.LoadFromResourceName("PRODUCT");
+
+    for (TPanel* page : {&Panel1, &Panel3, &Panel4}) {
+        page->SetBounds(112, 0, 340, 137);
+        page->SetBevelOuter(bvNone);
+        page->SetCaption("");
+    }
+    Label4.SetBounds(8, 8, 324, 13);
+    Label4.SetCaption("Welcome to the Tarnwick Installer");
+    Label4.SetFontStyle(fsBold);
+    Label3.SetAutoSize(false);
+    Label3.SetBounds(8, 28, 324, 28);
+    Label3.SetAlignment(taCenter);
+    Label3.SetWordWrap(true);
+    Label3.SetCaption("This Program will install Tarnwick in the following folder. To choose a "
+                      "different folder, click Browse");
+    Label1.SetBounds(8, 62, 60, 13);
+    Label1.SetCaption("Install to");
+    Edit1.SetBounds(8, 78, 240, 18);
+    Edit1.SetBorderStyle(bsNoBorder);
+    Edit1.SetColor(kFieldColor);
+    Edit1.SetText("C:\\Projects\\Edit1");
+    Button2.SetBounds(256, 75, 75, 23);
+    Button2.SetCaption("Browse...");
+    Label5.SetBounds(8, 102, 100, 13);
+    Label5.SetCaption("Start Menu Folder");
+    Edit2.SetBounds(8, 118, 240, 18);
+    Edit2.SetBorderStyle(bsNoBorder);
+    Edit2.SetColor(kFieldColor);
+    Edit2.SetText("Tarnwick-win");
+
+    Label2.SetAutoSize(false);
+    Label2.SetBounds(8, 40, 324, 13);
+    Label2.SetCaption("Extracting:");
+    P.SetBounds(8, 62, 324, 17);
+    P.SetRange(0, 100);
+    P.SetSmooth(true);
+
+    Panel4.SetCaption("You have successfully installed Tarnwick.");
+    Panel4.SetFontStyle(fsBold);
+    Panel4.SetAlignment(taCenter);
+    Panel4.Hide();
+
+    Button1.SetBounds(360, 142, 85, 25);
+    Button1.SetCaption("Install");
+    Button1.SetFontStyle(fsBold);
+    Button1.SetDefault(true);
+
+    Label6.SetBounds(482, 4, 273, 13);
+    Label6.SetCaption("Tarnwick Installation Warnings");
+    Bevel1.SetBounds(480, 2, 277, 169);
+    Bevel1.SetShape(bsFrame);
+    errMemo.SetBounds(482, 20, 273, 147);
+    errMemo.SetWordWrap(false);
+    errMemo.SetScrollBars(ssBoth);
+    errMemo.SetReadOnly(true);
+    errMemo.SetColor(clWindow);
+
+    Button3.SetBounds(360, 142, 0, 0);
+    Button3.Hide();
+    AbMeter1.SetBounds(112, 140, 100, 8);
+    AbMeter1.Hide();
+    AbVCLMeterLink1.Meter = &AbMeter1;
+
+    AbUnZipper1.ArchiveProgressMeter = &AbVCLMeterLink1;
+    AbUnZipper1.SetExtractOptions({eoCreateDirs, eoRestorePath});
+    AbUnZipper1.OnArchiveProgress = [this](TObject* s, uint8_t p, bool& a) {
+        AbUnZipper1ArchiveProgress(s, p, a);
+    };
+    AbUnZipper1.OnArchiveItemProgress = [this](TObject* s, TAbArchiveItem* i, uint8_t p, bool& a) {
+        AbUnZipper1ArchiveItemProgress(s, i, p, a);
+    };
+    AbUnZipper1.OnProcessItemFailure = [this](TObject* s, TAbArchiveItem* i, TAbProcessType t,
+                                              TAbErrorClass c, int32_t e) {
+        AbUnZipper1ProcessItemFailure(s, i, t, c, e);
+    };
+
+    Edit1.OnChange = [this] { Edit1Change(); };
+    Edit2.OnChange = [this] { Edit1Change(); };
+    Button1.OnClick = [this] { Button1Click(); };
+    Button2.OnClick = [this] { Button2Click(); };
+    Button3.OnClick = [this] { Button3Click(); };
+    OnCreate = [this] { FormCreate(); };
+    OnClose = [this](TCloseAction& action) { FormClose(action); };
+}
+
+void TForm1::FormCreate() {
+    WizardState = wsWelcome;
+    FinishPending = false;
+    PayloadVersion = setup::ReadPayloadVersion(Application->ProgramFolder(),
+                                               [this](const std::string& w) { AddWarning(w); });
+    std::string payload = Application->ProgramFolder() + "Tarnwick.zip";
+    if (!FileServices::FileExists(payload)) {
+        ShowMessage("Installer could not locate the Tarnwick zip file");
+        Application->Terminate();
+        return;
+    }
+    AbUnZipper1.SetFileName(payload);
+    Edit1.SetText(SpecialFolderPath(CSIDL_PROGRAM_FILES));
+    Edit1.SetText(Edit1.Text() + "\\Tarnwick" + PayloadVersion);
+    Edit2.SetText("Tarnwick-win v" + PayloadVersion);
+    ShowPage(0);
+}
+
+void TForm1::ShowPage(int page) {
+    static const char* const captions[] = {"Install", "Cancel", "Close"};
+    Panel1.SetVisible(page == 0);
+    Panel3.SetVisible(page == 1);
+    Panel4.SetVisible(page == 2);
+    if (page >= 0 && page <= 2) Button1.SetCaption(captions[page]);
+}
+
+void TForm1::Edit1Change() {
+    Button1.SetEnabled(!setup::Trim(Edit1.Text()).empty());
+}
+
+void TForm1::Button1Click() {
+    switch (WizardState) {
+    case wsWelcome: Install(); break;
+    case wsInstalling: Close(); break;
+    case wsFinished:
+        Button3.Click();
+        Close();
+        break;
+    default: break;
+    }
+}
+
+std::string TForm1::InstallFolder() const {
+    return setup::WithoutTrailingBackslash(setup::Trim(Edit1.Text()));
+}
+
+void TForm1::Install() {
+    errMemo.Lines.Clear();
+    SetWidth(kNarrowWidth);
+    std::string folder = InstallFolder();
+    if (FileServices::DirectoryExists(folder)) {
+        std::string installed =
+            setup::ReadInstalledVersion(folder, [this](const std::string& w) { AddWarning(w); });
+        if (setup::VersionGreaterBytewise(installed, PayloadVersion)) {
+            MessageDlg("Selected Directory has a newer version of Tarnwik installed,Please "
+                       "specify a different path",
+                       mtInformation, mbOK);
+            return;
+        }
+    } else {
+        if (MessageDlg("Directory does not exist. Do you want the installer to create it?",
+                       mtInformation, mbYesNo) != mrYes)
+            return;
+        if (FileServices::CreateFolder(folder) != 0) {
+            AddWarning("Could not create Installation directory");
+            return;
+        }
+    }
+    if (!CreateStartMenuFolder(Edit2.Text())) return;
+    if (!CreateStartMenuFolder(Edit2.Text() + "\\Manuals")) return;
+    WizardState = wsInstalling;
+    ShowPage(1);
+    RunInstall(folder);
+}
+
+void TForm1::Button2Click() {
+    Form2->SelectFolder(setup::Trim(Edit1.Text()));
+    Edit1.SetText(Form2->SelectedPath);
+}
+
+void TForm1::FormClose(TCloseAction& action) {
+    if (Button1.Caption() == "Close") return;
+    if (MessageDlg("Are you sure that you want to cancel the installation?", mtInformation,
+                   mbYesNo) != mrYes) {
+        action = caNone;
+        return;
+    }
+    // The extraction still uses the archive: the next progress report stops it.
+    if (extracting_)
+        WizardState = wsCancelRequested;
+    else
+        AbUnZipper1.CloseArchive();
+}
+
+void TForm1::AddWarning(const std::string& message) {
+    errMemo.Lines.Add(message);
+    SetWidth(kWideWidth);
+}

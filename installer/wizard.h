@@ -1,0 +1,83 @@
+// The installer's wizard window: welcome, progress and finished pages on one surface, the
+// main button whose role follows the wizard state, and a warnings column beside the pages.
+#pragma once
+
+#include "comctrls.h"
+#include "extctrls.h"
+#include "forms.h"
+#include "meter.h"
+#include "stdctrls.h"
+#include "unzipper.h"
+
+#include <cstdint>
+#include <string>
+
+enum : uint32_t { wsWelcome = 0, wsInstalling = 1, wsFinished = 2, wsCancelRequested = 4 };
+
+constexpr int kNarrowWidth = 459;
+constexpr int kWideWidth = 766;
+
+class TForm1 : public TForm {
+public:
+    TForm1();
+
+    TImage Image1{this};
+    TShape Shape1{this};
+    TPanel Panel1{this};
+    TLabel Label4{&Panel1};
+    TLabel Label3{&Panel1};
+    TLabel Label1{&Panel1};
+    TEdit Edit1{&Panel1};
+    TButton Button2{&Panel1};
+    TLabel Label5{&Panel1};
+    TEdit Edit2{&Panel1};
+    TPanel Panel3{this};
+    TLabel Label2{&Panel3};
+    TProgressBar P{&Panel3};
+    TPanel Panel4{this};
+    TButton Button1{this};
+    TLabel Label6{this};
+    TBevel Bevel1{this};
+    TMemo errMemo{this};
+    TButton Button3{this};
+    TAbMeter AbMeter1{this};
+    TAbVCLMeterLink AbVCLMeterLink1;
+    TAbUnZipper AbUnZipper1;
+
+    uint32_t WizardState = wsWelcome;
+    std::string PayloadVersion;
+    bool FinishPending = false;
+
+    void FormCreate();
+    void ShowPage(int page);
+    void Edit1Change();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void FormClose(TCloseAction& action);
+    void AddWarning(const std::string& message);
+
+    bool CreateStartMenuFolder(const std::string& name);
+    void CreateShortcut(const std::string& target, const std::string& linkFile,
+                        const std::string& arguments, const std::string& subfolder);
+    void FinishInstallation();
+
+    void AbUnZipper1ArchiveProgress(TObject* Sender, uint8_t Progress, bool& Abort);
+    void AbUnZipper1ArchiveItemProgress(TObject* Sender, TAbArchiveItem* Item, uint8_t Progress,
+                                        bool& Abort);
+    void AbUnZipper1ProcessItemFailure(TObject* Sender, TAbArchiveItem* Item,
+                                       TAbProcessType ProcessType, TAbErrorClass ErrorClass,
+                                       int32_t ErrorCode);
+
+    // True while the install run's extraction call is on the stack.
+    bool Extracting() const { return extracting_; }
+
+private:
+    void Install();
+    void RunInstall(const std::string& folder);
+    // The trimmed folder field without a trailing '\'.
+    std::string InstallFolder() const;
+    bool extracting_ = false;
+};
+
+extern TForm1* Form1;
