@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD = cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine bench fuzz clean
+.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine bench fuzz dist clean
 
 all: native
 
@@ -45,6 +45,10 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	$(call BUILD,fuzz)
 	bash scripts/fuzz.sh
+
+# The shipping folder: 32-bit setup.exe, Tarnwick.zip, Tarnwick.ini, SHA256SUMS.
+dist: deps
+	bash scripts/dist.sh
 
 clean:
 	rm -rf build
