@@ -37,44 +37,45 @@ struct ChildSearch {
     HWND Found;
 };
 
+BOOL CALLBACK FindChildProc(HWND child, LPARAM param) {
+    auto* s = reinterpret_cast<ChildSearch*>(param);
+    char cls[64] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, s->Class) == 0 && TextOf(child) == s->Text) {
+        s->Found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindChild(HWND parent, const char* className, const char* text) {
     ChildSearch search{className, text, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<ChildSearch*>(param);
-            char cls[64] = "";
-            GetClassNameA(child, cls, sizeof cls);
-            if (lstrcmpiA(cls, s->Class) == 0 && TextOf(child) == s->Text) {
-                s->Found = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&search));
     return search.Found;
+}
+
+struct BoxSearch {
+    DWORD Process;
+    HWND Found;
+};
+
+BOOL CALLBACK FindMessageBoxProc(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<BoxSearch*>(param);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == s->Process && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(window)) {
+        s->Found = window;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // The message box of the process, if one is shown.
 HWND FindMessageBox(DWORD process) {
-    struct Search {
-        DWORD Process;
-        HWND Found;
-    } search{process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            char cls[64] = "";
-            GetClassNameA(window, cls, sizeof cls);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid == s->Process && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(window)) {
-                s->Found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{process, nullptr};
+    EnumWindows(FindMessageBoxProc, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
@@ -136,29 +137,30 @@ void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected) {
     }
 }
 
+struct TextSearch {
+    std::string Text;
+};
+
+BOOL CALLBACK WarningsTextProc(HWND child, LPARAM param) {
+    char cls[64] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Edit") == 0 && (GetWindowLongA(child, GWL_STYLE) & ES_MULTILINE)) {
+        char text[4096] = "";
+        // GetWindowText does not ask controls of other processes.
+        DWORD_PTR got = 0;
+        SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 5000, &got);
+        reinterpret_cast<TextSearch*>(param)->Text = text;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The text of the warnings column: the form's multi-line edit. The wizard is idle on its
 // finished page, so asking for the text is safe.
 std::string WarningsText(HWND form) {
-    struct Search {
-        std::string Text;
-    } search;
-    EnumChildWindows(
-        form,
-        [](HWND child, LPARAM param) -> BOOL {
-            char cls[64] = "";
-            GetClassNameA(child, cls, sizeof cls);
-            if (lstrcmpiA(cls, "Edit") == 0 && (GetWindowLongA(child, GWL_STYLE) & ES_MULTILINE)) {
-                char text[4096] = "";
-                // GetWindowText does not ask controls of other processes.
-                DWORD_PTR got = 0;
-                SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                                    SMTO_ABORTIFHUNG, 5000, &got);
-                reinterpret_cast<Search*>(param)->Text = text;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TextSearch search;
+    EnumChildWindows(form, WarningsTextProc, reinterpret_cast<LPARAM>(&search));
     return search.Text;
 }
 
