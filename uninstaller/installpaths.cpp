@@ -52,6 +52,13 @@ TRecordProblem CheckInstallationFolder(const std::string& recorded, const std::s
     return TRecordProblem::rpOtherFolder;
 }
 
+bool StartMenuFolderUsable(const std::string& recorded) {
+    std::string folder = NormalizeFolder(recorded);
+    const bool onDrive = folder.size() > 3 && folder[1] == ':' && folder[2] == '\\';
+    const bool onShare = folder.rfind("\\\\", 0) == 0 && !IsDriveRoot(folder);
+    return onDrive || onShare;
+}
+
 bool EntryStaysInside(const std::string& entry) {
     if (!entry.empty() && (entry[0] == '\\' || entry[0] == '/')) return false;
     if (entry.find(':') != std::string::npos) return false;

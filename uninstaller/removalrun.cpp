@@ -57,9 +57,11 @@ void TForm1::FolderPass() {
 void TForm1::FinalTick() {
     Timer1.SetEnabled(false);
     RemoveDirectoryA((InstallationFolder + "/Graphs").c_str());
-    for (const char* name : tarnwick::ShortcutRemovalTable) DeleteShortcut(name);
-    RemoveDirectoryA(WithSlashes(StartMenuFolder + "\\manuals").c_str());
-    RemoveDirectoryA(WithSlashes(StartMenuFolder).c_str());
+    if (uninstall::StartMenuFolderUsable(StartMenuFolder)) {
+        for (const char* name : tarnwick::ShortcutRemovalTable) DeleteShortcut(name);
+        RemoveDirectoryA(WithSlashes(StartMenuFolder + "\\manuals").c_str());
+        RemoveDirectoryA(WithSlashes(StartMenuFolder).c_str());
+    }
     DeleteRecordFile(InstallationFolder + "\\Install.ini");
     DeleteRecordFile(InstallationFolder + "\\InstallLog.Txt");
     uninstall::CleanPathAndRegistry(InstallationFolder, InstalledVersion);

@@ -116,6 +116,15 @@ TEST(InstallPaths, EntriesThatLeaveTheFolderAreRecognised) {
         EXPECT_FALSE(EntryStaysInside(outside)) << outside;
 }
 
+TEST(InstallPaths, OnlyAFullStartMenuFolderIsUsed) {
+    for (const char* usable :
+         {"C:\\Users\\Menu\\Tarnwick-win v2.26", "c:/menu/", "\\\\srv\\share\\Menu"})
+        EXPECT_TRUE(StartMenuFolderUsable(usable)) << usable;
+    for (const char* unusable :
+         {"", "Menu", "\\Menu", "/Menu", "C:", "C:\\", "C:Menu", "\\\\srv\\share"})
+        EXPECT_FALSE(StartMenuFolderUsable(unusable)) << unusable;
+}
+
 TEST(InstallPaths, RecordMustDescribeTheProgramsOwnFolder) {
     const std::string own = "C:\\Program Files\\Tarnwick2.26\\";
     struct Case {

@@ -301,6 +301,27 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"" + inst.folder + "\"");
 }
 
+TEST_F(UninstallForm, ARelativeStartMenuFolderDeletesNoShortcuts) {
+    // The 31 deletions would land in the current folder: files of those names there are not
+    // the installation's.
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(inst.root.Path().c_str());
+    const std::string name = tarnwick::ShortcutRemovalTable[0];
+    CreateDirectoryA((inst.root / "Menu").c_str(), nullptr);
+    WriteWholeFile(inst.root / ("Menu\\" + name), "not ours");
+    inst.startMenu = "Menu";
+    inst.WriteRecord();
+    inst.WriteLog({});
+
+    TForm1* form = Start();
+    form->Button1Click();
+    RunToEnd(form);
+    SetCurrentDirectoryA(previous);
+    EXPECT_TRUE(PathExists(inst.root / ("Menu\\" + name)));
+    EXPECT_FALSE(inst.Exists("Install.ini")) << "the rest of the final tick still runs";
+}
+
 TEST_F(UninstallForm, ClosingDuringTheRunStopsIt) {
     inst.Add("bin/a.exe");
     inst.Add("bin/b.exe");
