@@ -4,64 +4,7 @@
 # third installation during its extraction.
 #   e2e/install_test.sh BUILD_DIR SOURCE_DIR        (E2E_SHOTS=DIR saves a PNG of each page)
 set -euo pipefail
-build=$(cd "$1" && pwd)
-top=$(cd "$2" && pwd)
-here=$top/e2e
-work=$build/e2e/install
-fail=0
-check() { # check DESCRIPTION COMMAND...
-    if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi
-}
-
-cmake --build "$build" --target payload setup e2e_driver >/dev/null
-rm -rf "$work"
-mkdir -p "$work"
-export WINEPREFIX=$work/prefix
-export TARNWICK_XVFB_DISPLAY=${TARNWICK_XVFB_DISPLAY:-88}
-[ -n "${DISPLAY:-}" ] || export E2E_DISPLAY=:$TARNWICK_XVFB_DISPLAY
-wine() { bash "$top/scripts/wine-run.sh" "$@"; }
-finish() {
-    [ -z "${shots:-}" ] || touch "$shots/stop"
-    WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-}
-trap finish EXIT
-
-wine cmd /c exit 0 # makes the prefix and its virtual desktop
-dist=$WINEPREFIX/drive_c/dist
-mkdir -p "$dist"
-cp "$build/bin/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
-version=$(sed -n 's/^Version=//p' "$dist/Tarnwick.ini" | tr -d '\r')
-inst=$WINEPREFIX/drive_c/Program\ Files/Tarnwick$version
-winfolder="C:\\Program Files\\Tarnwick$version"
-
-shots=
-if [ -n "${E2E_SHOTS:-}" ]; then
-    shots=$WINEPREFIX/drive_c/shots
-    mkdir -p "$shots" "$E2E_SHOTS"
-    (
-        display=${DISPLAY:-$E2E_DISPLAY}
-        while [ ! -e "$shots/stop" ]; do
-            for ready in "$shots"/*/*.ready; do
-                [ -e "$ready" ] || continue
-                run=$(basename "$(dirname "$ready")")
-                name=$(basename "$ready" .ready)
-                import -display "$display" -window root "$E2E_SHOTS/setup-$run-$name.png" || true
-                mv "$ready" "${ready%.ready}.done"
-            done
-            sleep 0.2
-        done
-    ) &
-fi
-driver() { # driver RUN [OPTIONS]: screenshots of the run go to setup-RUN-PAGE.png
-    local run=$1
-    shift
-    [ -z "$shots" ] || mkdir -p "$shots/$run"
-    wine "$build/bin/e2e_driver.exe" install 'C:\dist\setup.exe' "$@" ${shots:+--shots "C:\\shots\\$run"}
-}
-regvalue() { # regvalue KEY NAME -> "TYPE VALUE"
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-        sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p"
-}
+. "$(dirname "$0")/lib.sh" "$1" "$2" install
 
 # ---- first installation: default folder, the real "Directory does not exist" box ----
 check "first installation driven to the end" driver first
@@ -101,8 +44,6 @@ check "Install.ini as recorded" record_exact
 check "the 30 shortcuts (target, arguments, working folder)" \
     wine "$build/bin/e2e_driver.exe" links "$menu" "$winfolder"
 
-envkey='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
-prodkey='HKLM\Software\Quarnel\Tarnwick'
 entry="\"$winfolder\\Bin\";"
 path_has_entry_once() {
     local value
@@ -121,14 +62,14 @@ fonts_conf() {
         [ "$(grep -c $'\r$' "$conf")" = "$(wc -l <"$conf")" ]
 }
 check "fonts.conf names the Fonts folder, CR LF line ends" fonts_conf
-WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true # WordPad with the readme
+stop_wine # WordPad with the readme
 
 # ---- second installation over the same folder: Yes to both Start Menu questions ----
 check "second installation driven to the end (Yes twice)" driver second --yes-twice
 check "Versions after the second installation" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
 check "Path still holds the entry once" path_has_entry_once
 check "files still whole" same_files
-WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+stop_wine
 
 # ---- a third installation cancelled during its extraction ----
 python3 "$here/makecancelpayload.py" "$dist/Tarnwick.zip"
@@ -141,7 +82,7 @@ check "no record and no registry change after cancel" \
     test ! -e "$cancelled/Install.ini" -a ! -e "$cancelled/zzz.txt" -a \
     "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
 
-WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+stop_wine
 
 # ---- a payload with a damaged entry: the finished page names it in the warnings column ----
 cp "$top/installer/tests/data/badentry.zip" "$dist/Tarnwick.zip"

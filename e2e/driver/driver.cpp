@@ -1,13 +1,17 @@
-// Drives the real setup.exe as a user would: finds its windows by class and caption, clicks
-// its buttons through the form, answers its message boxes, and reads back the shortcuts it
-// made. Exit code 0 when everything went as expected.
+// Drives the real setup.exe and Uninstall.exe as a user would: finds their windows by class
+// and caption, clicks their buttons, answers their message boxes, and reads back the shortcuts
+// the installer made. Exit code 0 when everything went as expected.
 //
 //   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
+//   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER]
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
 #include "shelllink.h"
 #include "shortcuttable.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -93,19 +97,54 @@ void Press(HWND box, int id) {
     SendMessageA(button, BM_CLICK, 0, 0);
 }
 
-// Clicks a control of the form as its parent form sees a click.
-void Click(HWND form, HWND button) {
-    PostMessageA(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+// Clicks a button as its parent window sees a click.
+void Click(HWND button) {
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
 }
 
-// Lets the shell script take a screenshot: writes NAME.ready and waits for NAME.done.
-void Shot(const std::string& folder, const std::string& name) {
+struct WindowsOf {
+    DWORD Process;
+    RECT Union;
+};
+
+BOOL CALLBACK UniteWindowProc(HWND window, LPARAM param) {
+    auto* w = reinterpret_cast<WindowsOf*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    RECT r;
+    if (pid == w->Process && IsWindowVisible(window) && GetWindowRect(window, &r))
+        UnionRect(&w->Union, &w->Union, &r);
+    return TRUE;
+}
+
+// Lets the shell script take a screenshot of the program that owns `window`: writes
+// NAME.ready holding the rectangle of its visible windows ("x y width height") and waits for
+// NAME.done.
+void Shot(const std::string& folder, const std::string& name, HWND window) {
     if (folder.empty()) return;
+    WindowsOf windows{0, {0, 0, 0, 0}};
+    GetWindowThreadProcessId(window, &windows.Process);
+    EnumWindows(UniteWindowProc, reinterpret_cast<LPARAM>(&windows));
+    const RECT& r = windows.Union;
     std::string ready = folder + "\\" + name + ".ready", done = folder + "\\" + name + ".done";
-    CloseHandle(CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (FILE* f = std::fopen(ready.c_str(), "wb")) {
+        std::fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        std::fclose(f);
+    }
     for (int i = 0; i < 200 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(100);
+}
+
+// The position and upper end of a progress bar, asked of its busy owner with a time limit.
+bool ProgressOf(HWND bar, int& position, int& top) {
+    DWORD_PTR pos = 0, high = 0;
+    if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos) ||
+        !SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &high))
+        return false;
+    position = int(pos);
+    top = int(high);
+    return true;
 }
 
 template <class F> bool WaitFor(F condition, int seconds) {
@@ -123,7 +162,10 @@ const char* const kUpdateShortcuts =
 const char* const kCancelQuestion = "Are you sure that you want to cancel the installation?";
 
 // Answers the expected boxes in order with Yes; an unexpected one fails and is closed.
-void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected) {
+// With a screenshot folder, each box is photographed as question-1, question-2, ...
+void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected,
+                 const std::string& shots = "") {
+    int shown = 0;
     for (const std::string& text : expected) {
         HWND box = nullptr;
         if (!WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 30)) {
@@ -132,6 +174,10 @@ void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected) {
         }
         WaitFor([&] { return !BoxText(box).empty(); }, 5);
         if (BoxText(box) != text) Fail("message box \"" + BoxText(box) + "\"");
+        if (!shots.empty()) {
+            Sleep(300);
+            Shot(shots, "question-" + std::to_string(++shown), box);
+        }
         Press(box, IDYES);
         WaitFor([&] { return !IsWindow(box); }, 10);
     }
@@ -164,6 +210,29 @@ std::string WarningsText(HWND form) {
     return search.Text;
 }
 
+// Photographs a page that shows work in progress: waits until its bar reaches the point
+// `reached` asks for, then holds the program's window thread while the screenshot is taken,
+// since the page would otherwise be gone first. Work that ends before that point leaves no
+// screenshot, which is said but is no failure.
+template <class Busy, class Reached>
+void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::string& shots,
+               const std::string& name) {
+    int position = 0, top = 0;
+    while (bar && busy()) {
+        if (ProgressOf(bar, position, top) && reached(position, top)) {
+            // Paints the whole window now, so the screenshot shows one moment of the work.
+            RedrawWindow(GetAncestor(bar, GA_ROOT), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            SuspendThread(thread);
+            if (busy()) Shot(shots, name, bar);
+            ResumeThread(thread);
+            return;
+        }
+        Sleep(1);
+    }
+    std::printf("note: the work ended before the %s page could be photographed\n", name.c_str());
+}
+
 int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
             const std::string& shots) {
     std::string folder = setup.substr(0, setup.rfind('\\'));
@@ -190,29 +259,35 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
         return 1;
     }
     Sleep(300);
-    Shot(shots, "welcome");
-    Click(form, install);
+    Shot(shots, "welcome", form);
+    Click(install);
     if (yesTwice)
-        AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts});
+        AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts}, shots);
     else
-        AnswerBoxes(pi.dwProcessId, {kCreateFolder});
+        AnswerBoxes(pi.dwProcessId, {kCreateFolder}, shots);
 
     if (cancel) {
         // The click waits in the queue for the next progress report.
         if (!WaitFor([&] { return TextOf(install) == "Cancel"; }, 30)) Fail("no progress page");
-        Shot(shots, "progress");
-        Click(form, install);
+        Shot(shots, "progress", form);
+        Click(install);
         AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
     } else {
+        WaitFor([&] { return TextOf(install) != "Install"; }, 30);
+        if (!shots.empty())
+            ShootWork(
+                pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
+                [&] { return TextOf(install) == "Cancel"; },
+                [](int position, int top) { return position * 3 >= top; }, shots, "progress");
         if (!WaitFor([&] { return TextOf(install) == "Close"; }, 120)) Fail("no finished page");
         Sleep(300);
-        Shot(shots, "finished");
+        Shot(shots, "finished", form);
         HWND box = FindMessageBox(pi.dwProcessId);
         if (box) Fail("unexpected message box \"" + BoxText(box) + "\"");
         std::string warnings = WarningsText(form);
         if (warning.empty() ? !warnings.empty() : warnings.find(warning) == std::string::npos)
             Fail("warnings column: \"" + warnings + "\"");
-        Click(form, install);
+        Click(install);
     }
     if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
         Fail("setup did not end");
@@ -221,6 +296,70 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     if (code != 0) Fail("setup ended with " + std::to_string(code));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return failures ? 1 : 0;
+}
+
+// Waits for the programs a process started (the removal script's command interpreter).
+void WaitForChildren(DWORD parent, int seconds) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return Fail("cannot list the processes");
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != parent) continue;
+        HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (!child) continue;
+        if (WaitForSingleObject(child, seconds * 1000) != WAIT_OBJECT_0)
+            Fail("a program started by the uninstaller did not end");
+        CloseHandle(child);
+    }
+    CloseHandle(snapshot);
+}
+
+// Starts Uninstall.exe in its own folder, as its shortcut does, answers YES, and waits for it
+// and for its removal script to end.
+int Uninstall(const std::string& program, const std::string& shots) {
+    std::string folder = program.substr(0, program.rfind('\\'));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + program + "\"";
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &si, &pi)) {
+        Fail("cannot start " + program);
+        return 1;
+    }
+    HWND form = nullptr, yes = nullptr;
+    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 60) ||
+        !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 10)) {
+        HWND box = FindMessageBox(pi.dwProcessId);
+        Fail(box ? "message box \"" + BoxText(box) + "\""
+                 : "the uninstaller's window did not appear");
+        TerminateProcess(pi.hProcess, 1);
+        return 1;
+    }
+    Sleep(300);
+    Shot(shots, "confirm", form);
+    Click(yes);
+    if (!shots.empty())
+        ShootWork(
+            pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
+            [&] {
+                return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && !IsWindowVisible(yes);
+            },
+            [](int position, int top) { return top > 0 && position * 2 <= top; }, shots,
+            "progress");
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        Fail("the uninstaller did not end");
+        TerminateProcess(pi.hProcess, 1);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (code != 0) Fail("the uninstaller ended with " + std::to_string(code));
+    WaitForChildren(pi.dwProcessId, 60);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
@@ -266,8 +405,14 @@ int main(int argc, char** argv) {
         }
         return Install(args[1], yesTwice, cancel, warning, shots);
     }
+    if (args.size() >= 2 && args[0] == "uninstall") {
+        std::string shots;
+        if (args.size() == 4 && args[2] == "--shots") shots = args[3];
+        return Uninstall(args[1], shots);
+    }
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
     std::fprintf(stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
-                         "[--warning TEXT] [--shots FOLDER] | links STARTMENU FOLDER\n");
+                         "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
+                         "[--shots FOLDER] | links STARTMENU FOLDER\n");
     return 2;
 }
