@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD = cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine bench fuzz dist clean
+.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine bench fuzz dist demo clean
 
 all: native
 
@@ -49,6 +49,10 @@ fuzz: deps
 # The shipping folder: 32-bit setup.exe, Tarnwick.zip, Tarnwick.ini, SHA256SUMS.
 dist: deps
 	bash scripts/dist.sh
+
+# The round trip under Wine, shown step by step, with screenshots in dist/screenshots/.
+demo: deps
+	bash scripts/demo.sh
 
 clean:
 	rm -rf build

@@ -10,7 +10,7 @@ packages=(
     zlib1g-dev libdeflate-dev
     unzip zip p7zip-full
     clang libclang-rt-14-dev
-    imagemagick poppler-utils python3
+    imagemagick poppler-utils python3 file
 )
 
 missing=()

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Makes the shipping folder dist/: the 32-bit setup.exe with Tarnwick.zip (Uninstall.exe
-# inside) and Tarnwick.ini beside it, and a SHA-256 checksum list.
+# inside) and Tarnwick.ini beside it, and a SHA-256 checksum list. The archive is checked with
+# unzip -t and with our own tarnzip before it is shipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)" --target setup Uninstall payload
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$(nproc)" --target tarnzip
 
 build=build/win32
 for f in "$build/bin/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini"; do
@@ -14,6 +17,13 @@ for f in "$build/bin/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Ta
 done
 unzip -l "$build/payload/Tarnwick.zip" | grep -q ' Uninstall.exe$' ||
     { echo "dist: Tarnwick.zip holds no Uninstall.exe" >&2; exit 1; }
+
+unzip -tq "$build/payload/Tarnwick.zip"
+build/native/bin/tarnzip test "$build/payload/Tarnwick.zip" >/dev/null
+gui32() { file -b - | grep -q '^PE32 executable (GUI) Intel 80386'; }
+gui32 <"$build/bin/setup.exe" || { echo "dist: setup.exe is not a 32-bit GUI program" >&2; exit 1; }
+unzip -p "$build/payload/Tarnwick.zip" Uninstall.exe | gui32 ||
+    { echo "dist: Uninstall.exe is not a 32-bit GUI program" >&2; exit 1; }
 
 mkdir -p dist
 rm -f dist/setup.exe dist/Tarnwick.zip dist/Tarnwick.ini dist/SHA256SUMS
