@@ -147,12 +147,13 @@ bool ProgressOf(HWND bar, int& position, int& top) {
     return true;
 }
 
+// Polls every millisecond: the installer's extraction of the sample product is over in a few.
 template <class F> bool WaitFor(F condition, int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < DWORD(seconds) * 1000;) {
         if (condition()) return true;
-        Sleep(10);
+        Sleep(1);
     }
-    return false;
+    return condition();
 }
 
 const char* const kCreateFolder =
@@ -210,19 +211,16 @@ std::string WarningsText(HWND form) {
     return search.Text;
 }
 
-// Photographs a page that shows work in progress: waits until its bar reaches the point
-// `reached` asks for, then holds the program's window thread while the screenshot is taken,
-// since the page would otherwise be gone first. Work that ends before that point leaves no
-// screenshot, which is said but is no failure.
+// Photographs a page that shows work in progress: once its bar reaches the point `reached`
+// asks for, holds the program's window thread while the screenshot is taken, since the page
+// would otherwise be gone first. Work that ends before that point leaves no screenshot, which
+// is said but is no failure.
 template <class Busy, class Reached>
 void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::string& shots,
                const std::string& name) {
     int position = 0, top = 0;
     while (bar && busy()) {
         if (ProgressOf(bar, position, top) && reached(position, top)) {
-            // Paints the whole window now, so the screenshot shows one moment of the work.
-            RedrawWindow(GetAncestor(bar, GA_ROOT), nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             SuspendThread(thread);
             if (busy()) Shot(shots, name, bar);
             ResumeThread(thread);
@@ -233,18 +231,34 @@ void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::s
     std::printf("note: the work ended before the %s page could be photographed\n", name.c_str());
 }
 
-int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
-            const std::string& shots) {
-    std::string folder = setup.substr(0, setup.rfind('\\'));
+// Starts a program in its own folder, as its shortcut and a double click do.
+bool Start(const std::string& program, PROCESS_INFORMATION& pi) {
+    std::string folder = program.substr(0, program.rfind('\\'));
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string command = "\"" + setup + "\"";
-    if (!CreateProcessA(setup.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &pi)) {
-        Fail("cannot start " + setup);
-        return 1;
+    std::string command = "\"" + program + "\"";
+    if (CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.c_str(), &si, &pi))
+        return true;
+    Fail("cannot start " + program);
+    return false;
+}
+
+// Waits for a program to end with exit code 0; one that does not end is stopped.
+void WaitForEnd(const PROCESS_INFORMATION& pi, const std::string& name, int seconds) {
+    if (WaitForSingleObject(pi.hProcess, DWORD(seconds) * 1000) != WAIT_OBJECT_0) {
+        Fail(name + " did not end");
+        TerminateProcess(pi.hProcess, 1);
     }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (code != 0) Fail(name + " ended with " + std::to_string(code));
+}
+
+int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
+            const std::string& shots) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(setup, pi)) return 1;
     HWND form = nullptr;
     if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; }, 60)) {
         Fail("the wizard window did not appear");
@@ -275,10 +289,18 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
     } else {
         WaitFor([&] { return TextOf(install) != "Install"; }, 30);
         if (!shots.empty())
+            // The sample product is extracted in a few milliseconds, faster than Wine puts a
+            // busy program's painting on the screen; the page is photographed while setup makes
+            // the shortcuts after the extraction, once its last state has reached the screen.
             ShootWork(
                 pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
                 [&] { return TextOf(install) == "Cancel"; },
-                [](int position, int top) { return position * 3 >= top; }, shots, "progress");
+                [](int position, int top) {
+                    if (position < top) return false;
+                    Sleep(100);
+                    return true;
+                },
+                shots, "progress");
         if (!WaitFor([&] { return TextOf(install) == "Close"; }, 120)) Fail("no finished page");
         Sleep(300);
         Shot(shots, "finished", form);
@@ -289,13 +311,7 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
             Fail("warnings column: \"" + warnings + "\"");
         Click(install);
     }
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
-        Fail("setup did not end");
-        TerminateProcess(pi.hProcess, 1);
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    if (code != 0) Fail("setup ended with " + std::to_string(code));
+    WaitForEnd(pi, "setup", 60);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
@@ -322,16 +338,8 @@ void WaitForChildren(DWORD parent, int seconds) {
 // Starts Uninstall.exe in its own folder, as its shortcut does, answers YES, and waits for it
 // and for its removal script to end.
 int Uninstall(const std::string& program, const std::string& shots) {
-    std::string folder = program.substr(0, program.rfind('\\'));
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::string command = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &pi)) {
-        Fail("cannot start " + program);
-        return 1;
-    }
+    if (!Start(program, pi)) return 1;
     HWND form = nullptr, yes = nullptr;
     if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 60) ||
         !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 10)) {
@@ -352,13 +360,7 @@ int Uninstall(const std::string& program, const std::string& shots) {
             },
             [](int position, int top) { return top > 0 && position * 2 <= top; }, shots,
             "progress");
-    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
-        Fail("the uninstaller did not end");
-        TerminateProcess(pi.hProcess, 1);
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    if (code != 0) Fail("the uninstaller ended with " + std::to_string(code));
+    WaitForEnd(pi, "the uninstaller", 120);
     WaitForChildren(pi.dwProcessId, 60);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
