@@ -1,5 +1,5 @@
 // The Tarnwick graphical front end: a window for the graphical tool named on the command line.
-#include "version.h"
+#include "productversion.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // A Tarnwick command-line tool. Each tool is this program built under its own name.
-#include "version.h"
+#include "productversion.h"
 
 #include <cstdio>
 
