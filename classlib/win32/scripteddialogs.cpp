@@ -26,12 +26,7 @@ TModalResult TScriptedDialogs::MessageDlg(const std::string& text, TMsgDlgType t
 }
 
 void TScriptedDialogs::ShowMessage(const std::string& text) {
-    TDialogCall call;
-    call.kind = TDialogCall::kShowMessage;
-    call.Text = text;
-    call.Buttons = mbOK;
-    call.Answer = mrOk;
-    Record(call);
+    RecordOkOnly(TDialogCall::kShowMessage, text);
 }
 
 int TScriptedDialogs::ShowMessageBox(const std::string& text, const std::string& caption,
@@ -47,9 +42,14 @@ int TScriptedDialogs::ShowMessageBox(const std::string& text, const std::string&
 }
 
 void TScriptedDialogs::ShowException(const std::string& message) {
+    RecordOkOnly(TDialogCall::kException, message);
+}
+
+// A box with only OK asks nothing of the script.
+void TScriptedDialogs::RecordOkOnly(TDialogCall::Kind kind, const std::string& text) {
     TDialogCall call;
-    call.kind = TDialogCall::kException;
-    call.Text = message;
+    call.kind = kind;
+    call.Text = text;
     call.Buttons = mbOK;
     call.Answer = mrOk;
     Record(call);

@@ -44,6 +44,7 @@ public:
 private:
     int Take();
     void Record(TDialogCall call);
+    void RecordOkOnly(TDialogCall::Kind kind, const std::string& text);
 
     std::deque<int> answers_;
 };
