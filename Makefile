@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD = cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine bench fuzz dist demo clean
+.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine test-vm vm-image bench fuzz dist demo clean
 
 all: native
 
@@ -33,9 +33,19 @@ test-native: native-asan
 test-wine: win64
 	ctest --preset win64 -j $(JOBS)
 
+# The 32-bit programs in the test VM (scripts/vm). Emulation is slow, and slower still beside a
+# compile, so it runs only after every build is done.
+vm-image:
+	bash scripts/vm/image/build.sh >/dev/null
+
+test-vm: win32 vm-image
+	TARNWICK_DIST=$(TARNWICK_DIST) ctest --test-dir build/win32 -L win32 --output-on-failure
+
 test: deps
 	$(MAKE) native native-asan windows
 	$(MAKE) test-native test-wine
+	bash scripts/dist.sh >/dev/null
+	$(MAKE) test-vm TARNWICK_DIST=$(CURDIR)/dist
 
 bench: deps native
 	bash scripts/bench.sh

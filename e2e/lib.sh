@@ -1,22 +1,30 @@
 # Shared by the end-to-end scripts: a fresh Wine prefix with the shipped files in C:\dist, the
 # driver, registry queries, checks and the screenshot taker.
 #   . e2e/lib.sh BUILD_DIR SOURCE_DIR WORK_NAME   (E2E_SHOTS=DIR saves RUN-PAGE.png of each page)
+# E2E_DIST=DIR takes setup.exe, Tarnwick.zip and Tarnwick.ini from DIR instead of the build.
+# E2E_IN_VM=1: running inside the test VM (scripts/vm), where the host has built everything and
+# Wine is the guest's 32-bit Wine with its ready prefix; the work folder is on the guest's disk.
 build=$(cd "$1" && pwd)
 top=$(cd "$2" && pwd)
 here=$top/e2e
-work=$build/e2e/$3
 fail=0
 check() { # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi
 }
 
-cmake --build "$build" --target payload setup Uninstall e2e_driver >/dev/null
+if [ "${E2E_IN_VM:-0}" = 1 ]; then
+    work=/tmp/e2e/$3
+    wine() { command wine "$@"; }
+else
+    work=$build/e2e/$3
+    cmake --build "$build" --target payload setup Uninstall e2e_driver >/dev/null
+    export WINEPREFIX=$work/prefix
+    export TARNWICK_XVFB_DISPLAY=${TARNWICK_XVFB_DISPLAY:-88}
+    [ -n "${DISPLAY:-}" ] || export E2E_DISPLAY=:$TARNWICK_XVFB_DISPLAY
+    wine() { bash "$top/scripts/wine-run.sh" "$@"; }
+fi
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX=$work/prefix
-export TARNWICK_XVFB_DISPLAY=${TARNWICK_XVFB_DISPLAY:-88}
-[ -n "${DISPLAY:-}" ] || export E2E_DISPLAY=:$TARNWICK_XVFB_DISPLAY
-wine() { bash "$top/scripts/wine-run.sh" "$@"; }
 stop_wine() { WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true; }
 finish() {
     [ -z "${shots:-}" ] || touch "$shots/stop"
@@ -27,7 +35,11 @@ trap finish EXIT
 wine cmd /c exit 0 # makes the prefix and its virtual desktop
 dist=$WINEPREFIX/drive_c/dist
 mkdir -p "$dist"
-cp "$build/bin/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
+if [ -n "${E2E_DIST:-}" ]; then
+    cp "$E2E_DIST/setup.exe" "$E2E_DIST/Tarnwick.zip" "$E2E_DIST/Tarnwick.ini" "$dist/"
+else
+    cp "$build/bin/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
+fi
 version=$(sed -n 's/^Version=//p' "$dist/Tarnwick.ini" | tr -d '\r')
 inst=$WINEPREFIX/drive_c/Program\ Files/Tarnwick$version
 winfolder="C:\\Program Files\\Tarnwick$version"
