@@ -7,6 +7,9 @@
 set -uo pipefail
 failed=()
 total=0
+# One Wine session for all the programs: starting Wine's server and services is most of a short
+# test's time under emulation.
+wineserver -p
 while IFS=$'\t' read -r -a fields; do
     name=${fields[0]} dir=${fields[1]} regex=${fields[2]}
     [ "$dir" != - ] || dir=$(dirname "${fields[3]}")
