@@ -63,7 +63,8 @@ TEST(Shell, OpenVerbRunsABatchFile) {
     WriteWholeFile(dir / "touch.bat", "echo done> \"" + (dir / "out.txt") + "\"\r\n");
     INT_PTR result = ShellOpen(nullptr, dir / "touch.bat", "", dir.Path(), SW_HIDE);
     ASSERT_GT(result, 32);
-    for (int i = 0; i < 100 && ReadWholeFile(dir / "out.txt") == "<missing>"; ++i) Sleep(100);
+    // Generous: starting the command interpreter takes seconds under emulation on a busy machine.
+    for (int i = 0; i < 1200 && ReadWholeFile(dir / "out.txt") == "<missing>"; ++i) Sleep(100);
     EXPECT_EQ(ReadWholeFile(dir / "out.txt"), "done\r\n");
     EXPECT_LE(ShellOpen(nullptr, dir / "no such.rtf", "", "", SW_SHOW), 32);
     BroadcastSettingChange("Environment", 5000);
