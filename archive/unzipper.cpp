@@ -1,8 +1,8 @@
-#include "unzipper.h"
+#include "archive/unzipper.h"
 
-#include "errors.h"
-#include "unzip.h"
-#include "zipformat.h"
+#include "archive/base/errors.h"
+#include "archive/zip/extractentry.h"
+#include "archive/zip/zipformat.h"
 
 #include "classlib/fileservices.h"
 

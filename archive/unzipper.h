@@ -2,8 +2,8 @@
 // and passes them on, and forwards the archive's events to its own.
 #pragma once
 
-#include "archivemodel.h"
-#include "ziparchive.h"
+#include "archive/model/archivemodel.h"
+#include "archive/zip/ziparchive.h"
 
 #include "classlib/object.h"
 

@@ -1,6 +1,6 @@
 // CRC-32 throughput: the reader's slicing-by-16 routine against a byte-at-a-time loop over
 // the same table, zlib and libdeflate, on one 64 MiB buffer. Prints MB/s, best of 5 runs.
-#include "crc32.h"
+#include "archive/codec/crc32.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

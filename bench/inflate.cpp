@@ -3,7 +3,7 @@
 // as raw deflate at zlib levels 6 and 1, random-ish binary data at level 6, and the tar as
 // deflate64 and as plain deflate made by 7-Zip (zlib cannot read deflate64). MB/s of output
 // by thread CPU time, best of several runs.
-#include "inflate.h"
+#include "archive/codec/inflate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

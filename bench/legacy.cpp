@@ -1,9 +1,9 @@
 // Legacy decoders: with a zip file and an entry name, decodes that entry to nothing and
 // prints its CRC-32 (bench/legacy.sh times this against unzip -t); without arguments,
 // prints the in-process speed on the largest shrunk, reduced and imploded fixtures.
-#include "../archive/tests/zipwalk.h"
-#include "streams.h"
-#include "unziphelper.h"
+#include "archive/codec/legacy/legacydecoder.h"
+#include "archive/tests/zipwalk.h"
+#include "classlib/streams.h"
 
 #include <chrono>
 #include <cstdio>

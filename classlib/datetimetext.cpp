@@ -1,4 +1,4 @@
-#include "datetimetext.h"
+#include "classlib/datetimetext.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 #ifdef _WIN32
 #include <windows.h>

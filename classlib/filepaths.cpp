@@ -1,4 +1,4 @@
-#include "filepaths.h"
+#include "classlib/filepaths.h"
 
 #include <algorithm>
 

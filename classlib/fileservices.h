@@ -5,7 +5,7 @@
 // Routines returning uint32_t give the OS error code of the failing call, 0 on success.
 #pragma once
 
-#include "filepaths.h"
+#include "classlib/filepaths.h"
 
 #include <cstdint>
 #include <string>

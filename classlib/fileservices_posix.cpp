@@ -1,5 +1,5 @@
 #ifndef _WIN32
-#include "fileservices.h"
+#include "classlib/fileservices.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
 #ifdef _WIN32
-#include "fileservices.h"
+#include "classlib/fileservices.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "streams.h"
+#include "classlib/streams.h"
 
-#include "exceptions.h"
-#include "filepaths.h"
+#include "classlib/exceptions.h"
+#include "classlib/filepaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +22,9 @@ int64_t TStream::Size() {
     return end;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("Stream cannot change its size"); }
+void TStream::SetSize(int64_t) {
+    throw EStreamError("Stream cannot change its size");
+}
 
 void TStream::ReadBuffer(void* buffer, int32_t count) {
     if (count > 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
@@ -52,11 +54,14 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 #ifdef _WIN32
 
-static HANDLE AsHandle(THandleStream::FileHandle h) { return reinterpret_cast<HANDLE>(h); }
+static HANDLE AsHandle(THandleStream::FileHandle h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 
 int32_t THandleStream::Read(void* buffer, int32_t count) {
     DWORD got = 0;
-    if (count <= 0 || !ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(count), &got, nullptr))
+    if (count <= 0 ||
+        !ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(count), &got, nullptr))
         return 0;
     return static_cast<int32_t>(got);
 }

@@ -1,7 +1,7 @@
-#include "stringlist.h"
+#include "classlib/stringlist.h"
 
-#include "exceptions.h"
-#include "streams.h"
+#include "classlib/exceptions.h"
+#include "classlib/streams.h"
 
 void TStringList::CheckIndex(int index, int limit) const {
     if (index < 0 || index > limit)

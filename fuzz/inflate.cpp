@@ -1,10 +1,10 @@
 // libFuzzer target for Inflate. The first byte chooses the mode: bit 0 deflate64, bit 1 a
 // passphrase (the next byte is the check value's top byte), bit 2 test only, bit 3 Adler-32,
 // bit 4 a partial-output limit. The rest is the compressed stream.
-#include "deflatehelper.h"
-#include "exceptions.h"
-#include "inflate.h"
-#include "streams.h"
+#include "archive/codec/inflate.h"
+#include "archive/codec/deflatehelper.h"
+#include "classlib/exceptions.h"
+#include "classlib/streams.h"
 
 #include <cstddef>
 #include <cstdint>

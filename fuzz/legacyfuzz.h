@@ -3,10 +3,10 @@
 // returned CRC-32 is the CRC of those bytes.
 #pragma once
 
-#include "crc32.h"
-#include "exceptions.h"
-#include "streams.h"
-#include "unziphelper.h"
+#include "archive/codec/crc32.h"
+#include "archive/codec/legacy/legacydecoder.h"
+#include "classlib/exceptions.h"
+#include "classlib/streams.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Fuzzes the reduce decoder; the first byte picks the factor.
-#include "legacyfuzz.h"
+#include "fuzz/legacyfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -1,5 +1,5 @@
 // Fuzzes the shrink decoder.
-#include "legacyfuzz.h"
+#include "fuzz/legacyfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     legacyfuzz::Run(data, size, 1, dsInvalid, 0);

@@ -1,5 +1,5 @@
 // Opens a mutated archive file and tests every entry.
-#include "unzipper.h"
+#include "archive/unzipper.h"
 
 #include "classlib/fileservices.h"
 

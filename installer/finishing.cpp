@@ -1,13 +1,13 @@
 // The finishing sequence after the extraction, and the fonts configuration step of Close.
-#include "installrecord.h"
-#include "registrywriter.h"
-#include "shell.h"
-#include "shortcuttable.h"
-#include "stringlist.h"
-#include "texts.h"
-#include "wizard.h"
+#include "classlib/stringlist.h"
+#include "classlib/win32/shell.h"
+#include "common/shortcuttable.h"
+#include "installer/installrecord.h"
+#include "installer/registrywriter.h"
+#include "installer/texts.h"
+#include "installer/wizard.h"
 
-#include "dialogs.h"
+#include "classlib/win32/dialogs.h"
 
 void TForm1::FinishInstallation() {
     auto warn = [this](const std::string& w) { AddWarning(w); };

@@ -1,8 +1,8 @@
-#include "folderpicker.h"
+#include "installer/folderpicker.h"
 
-#include "dialogs.h"
-#include "fileservices.h"
-#include "texts.h"
+#include "classlib/fileservices.h"
+#include "classlib/win32/dialogs.h"
+#include "installer/texts.h"
 
 TForm2* Form2 = nullptr;
 

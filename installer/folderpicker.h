@@ -1,9 +1,9 @@
 // The folder picker: a folder list of the current drive, a path field to make a new folder.
 #pragma once
 
-#include "filectrl.h"
-#include "forms.h"
-#include "stdctrls.h"
+#include "classlib/win32/filectrl.h"
+#include "classlib/win32/forms.h"
+#include "classlib/win32/stdctrls.h"
 
 #include <string>
 

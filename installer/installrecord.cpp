@@ -1,7 +1,7 @@
-#include "installrecord.h"
+#include "installer/installrecord.h"
 
-#include "inifiles.h"
-#include "registry.h"
+#include "classlib/win32/inifiles.h"
+#include "classlib/win32/registry.h"
 
 #include <locale>
 #include <sstream>

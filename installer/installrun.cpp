@@ -1,7 +1,7 @@
 // The install run: extraction of the payload into the installation folder, and the two
 // progress handlers the unzipper calls while it extracts.
-#include "messages.h"
-#include "wizard.h"
+#include "archive/base/messages.h"
+#include "installer/wizard.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // setup.exe: the wizard, then the folder picker, then the message loop.
-#include "application.h"
-#include "folderpicker.h"
-#include "wizard.h"
+#include "classlib/win32/application.h"
+#include "installer/folderpicker.h"
+#include "installer/wizard.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->Initialize();

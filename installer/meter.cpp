@@ -1,6 +1,6 @@
-#include "meter.h"
+#include "installer/meter.h"
 
-#include "application.h"
+#include "classlib/win32/application.h"
 
 TAbMeter::TAbMeter(TWinControl* parent) : TGraphicControl(parent) {}
 

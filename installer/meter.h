@@ -3,8 +3,8 @@
 // entries), and the link through which the unzipper drives it.
 #pragma once
 
-#include "controls.h"
-#include "unzipper.h"
+#include "archive/unzipper.h"
+#include "classlib/win32/controls.h"
 
 class TAbMeter : public TGraphicControl {
 public:

@@ -1,7 +1,7 @@
-#include "registrywriter.h"
+#include "installer/registrywriter.h"
 
-#include "registry.h"
-#include "texts.h"
+#include "classlib/win32/registry.h"
+#include "installer/texts.h"
 
 namespace setup {
 

@@ -1,7 +1,7 @@
 // The system search path and the product's registry values under HKEY_LOCAL_MACHINE.
 #pragma once
 
-#include "installrecord.h"
+#include "installer/installrecord.h"
 
 #include <string>
 

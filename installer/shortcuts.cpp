@@ -1,11 +1,11 @@
 // The Start Menu folders and shortcuts of the installation.
-#include "application.h"
-#include "dialogs.h"
-#include "fileservices.h"
-#include "shell.h"
-#include "shelllink.h"
-#include "texts.h"
-#include "wizard.h"
+#include "classlib/fileservices.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/dialogs.h"
+#include "classlib/win32/shell.h"
+#include "classlib/win32/shelllink.h"
+#include "installer/texts.h"
+#include "installer/wizard.h"
 
 bool TForm1::CreateStartMenuFolder(const std::string& name) {
     try {

@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "installer/texts.h"
 
 #include <cctype>
 

@@ -1,12 +1,12 @@
-#include "wizard.h"
+#include "installer/wizard.h"
 
-#include "application.h"
-#include "dialogs.h"
-#include "fileservices.h"
-#include "folderpicker.h"
-#include "installrecord.h"
-#include "shell.h"
-#include "texts.h"
+#include "classlib/fileservices.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/dialogs.h"
+#include "classlib/win32/shell.h"
+#include "installer/folderpicker.h"
+#include "installer/installrecord.h"
+#include "installer/texts.h"
 
 TForm1* Form1 = nullptr;
 

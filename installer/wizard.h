@@ -2,12 +2,12 @@
 // main button whose role follows the wizard state, and a warnings column beside the pages.
 #pragma once
 
-#include "comctrls.h"
-#include "extctrls.h"
-#include "forms.h"
-#include "meter.h"
-#include "stdctrls.h"
-#include "unzipper.h"
+#include "archive/unzipper.h"
+#include "classlib/win32/comctrls.h"
+#include "classlib/win32/extctrls.h"
+#include "classlib/win32/forms.h"
+#include "classlib/win32/stdctrls.h"
+#include "installer/meter.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "installpaths.h"
+#include "uninstaller/installpaths.h"
 
 #include <windows.h>
 

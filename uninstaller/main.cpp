@@ -1,6 +1,6 @@
 // Uninstall.exe: removes the Tarnwick installation it stands in.
-#include "application.h"
-#include "uninstallform.h"
+#include "classlib/win32/application.h"
+#include "uninstaller/uninstallform.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->Initialize();

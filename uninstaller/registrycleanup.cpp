@@ -1,6 +1,6 @@
-#include "registrycleanup.h"
+#include "uninstaller/registrycleanup.h"
 
-#include "registry.h"
+#include "classlib/win32/registry.h"
 
 namespace uninstall {
 

@@ -1,12 +1,12 @@
 // The removal run: one file, one folder pass or the final step per timer tick.
-#include "uninstallform.h"
+#include "uninstaller/uninstallform.h"
 
-#include "application.h"
-#include "installpaths.h"
-#include "registrycleanup.h"
-#include "selfremoval.h"
-#include "shell.h"
-#include "shortcuttable.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/shell.h"
+#include "common/shortcuttable.h"
+#include "uninstaller/installpaths.h"
+#include "uninstaller/registrycleanup.h"
+#include "uninstaller/selfremoval.h"
 
 #include <algorithm>
 

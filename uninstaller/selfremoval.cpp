@@ -1,4 +1,4 @@
-#include "selfremoval.h"
+#include "uninstaller/selfremoval.h"
 
 namespace uninstall {
 

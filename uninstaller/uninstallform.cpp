@@ -1,13 +1,13 @@
-#include "uninstallform.h"
+#include "uninstaller/uninstallform.h"
 
-#include "application.h"
-#include "dialogs.h"
-#include "fileservices.h"
-#include "inifiles.h"
-#include "installpaths.h"
-#include "selfremoval.h"
-#include "shell.h"
-#include "uninstalltexts.h"
+#include "classlib/fileservices.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/dialogs.h"
+#include "classlib/win32/inifiles.h"
+#include "classlib/win32/shell.h"
+#include "uninstaller/installpaths.h"
+#include "uninstaller/selfremoval.h"
+#include "uninstaller/uninstalltexts.h"
 
 TForm1* Form1 = nullptr;
 

@@ -1,11 +1,11 @@
 // The uninstaller's window: a confirmation page, a progress page and the hidden working lists.
 #pragma once
 
-#include "comctrls.h"
-#include "extctrls.h"
-#include "forms.h"
-#include "stdctrls.h"
-#include "timer.h"
+#include "classlib/win32/comctrls.h"
+#include "classlib/win32/extctrls.h"
+#include "classlib/win32/forms.h"
+#include "classlib/win32/stdctrls.h"
+#include "classlib/win32/timer.h"
 
 #include <functional>
 #include <string>

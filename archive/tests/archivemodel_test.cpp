@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "unzipper.h"
-#include "zipbuilder.h"
+#include "archive/base/errors.h"
+#include "archive/tests/zipbuilder.h"
+#include "archive/unzipper.h"
 
 #include "classlib/fileservices.h"
 

@@ -1,4 +1,4 @@
-#include "crc32.h"
+#include "archive/codec/crc32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "deflatehelper.h"
-#include "inflateerrors.h"
-#include "logger.h"
+#include "archive/codec/deflatehelper.h"
+#include "archive/codec/inflateerrors.h"
+#include "archive/codec/logger.h"
 
 #include <gtest/gtest.h>
 

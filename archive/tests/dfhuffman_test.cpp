@@ -1,8 +1,8 @@
-#include "dfhuffman.h"
+#include "archive/codec/dfhuffman.h"
 
-#include "exceptions.h"
-#include "inflateerrors.h"
-#include "inflatetestutil.h"
+#include "archive/codec/inflateerrors.h"
+#include "archive/tests/inflatetestutil.h"
+#include "classlib/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "messages.h"
+#include "archive/base/errors.h"
+#include "archive/base/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // recorded in its manifest: what they verified tests and decodes to its digest here; what
 // needs a method or a format this reader does not read fails with the entry's own message
 // while the other entries of the archive go on.
-#include "errors.h"
-#include "messages.h"
-#include "sha256.h"
+#include "archive/base/errors.h"
+#include "archive/base/messages.h"
+#include "archive/tests/sha256.h"
+#include "archive/unzipper.h"
+#include "archive/zip/extractentry.h"
 #include "testsupport/testpaths.h"
-#include "unzip.h"
-#include "unzipper.h"
 
 #include <gtest/gtest.h>
 

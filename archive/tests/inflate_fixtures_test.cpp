@@ -1,11 +1,11 @@
 // Inflate on entries of archives made by other tools: deflate64 from 7-Zip, and entries
 // encrypted by Info-ZIP zip and 7-Zip, through the passphrase of the settings.
-#include "inflate.h"
+#include "archive/codec/inflate.h"
 
-#include "crc32.h"
-#include "inflateerrors.h"
+#include "archive/codec/crc32.h"
+#include "archive/codec/inflateerrors.h"
+#include "archive/tests/ziptestutil.h"
 #include "testsupport/testpaths.h"
-#include "ziptestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "inflate.h"
+#include "archive/codec/inflate.h"
 
-#include "crc32.h"
-#include "inflateerrors.h"
-#include "inflatetestutil.h"
+#include "archive/codec/crc32.h"
+#include "archive/codec/inflateerrors.h"
+#include "archive/tests/inflatetestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Round trips against zlib's deflate: every level and strategy on varied data.
 #ifdef TARNWICK_HAVE_ZLIB
 
-#include "inflate.h"
+#include "archive/codec/inflate.h"
 
-#include "inflatetestutil.h"
+#include "archive/tests/inflatetestutil.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

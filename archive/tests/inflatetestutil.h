@@ -1,9 +1,9 @@
 // Helpers for inflate tests: run Inflate over bytes, and write hand-made deflate streams.
 #pragma once
 
-#include "dfhuffman.h"
-#include "exceptions.h"
-#include "inflate.h"
+#include "archive/codec/dfhuffman.h"
+#include "archive/codec/inflate.h"
+#include "classlib/exceptions.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Archives made during the test by Info-ZIP zip, 7-Zip and Python's zipfile, checked first
 // by Info-ZIP unzip, then tested and extracted by this reader. The tools run natively only:
 // under Wine these tests are skipped (the checked-in archives cover that side).
-#include "unzipper.h"
-#include "zipbuilder.h"
+#include "archive/tests/zipbuilder.h"
+#include "archive/unzipper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every shrunk, reduced and imploded entry of the shared fixtures decodes to its recorded
 // CRC-32, and to its recorded SHA-256 where the manifest has one.
-#include "legacydecode.h"
-#include "sha256.h"
+#include "archive/tests/legacydecode.h"
+#include "archive/tests/sha256.h"
 #include "testsupport/testpaths.h"
 
 #include <gtest/gtest.h>

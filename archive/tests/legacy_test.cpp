@@ -1,11 +1,11 @@
 // The legacy decoders on streams made by our own encoders (cases no fixture has), their
 // handling of damaged data, progress, volume changes, and the sliding window stream.
-#include "errors.h"
-#include "legacydecode.h"
-#include "legacyencode.h"
-#include "slidingwindow.h"
+#include "archive/base/errors.h"
+#include "archive/codec/legacy/slidingwindow.h"
+#include "archive/codec/zipcrypt.h"
+#include "archive/tests/legacydecode.h"
+#include "archive/tests/legacyencode.h"
 #include "testsupport/testpaths.h"
-#include "zipcrypt.h"
 
 #include <gtest/gtest.h>
 

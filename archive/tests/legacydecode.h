@@ -1,10 +1,10 @@
 // Test-only: decodes one legacy entry of a zip file into memory through TAbUnzipHelper.
 #pragma once
 
-#include "crc32.h"
-#include "streams.h"
-#include "unziphelper.h"
-#include "zipwalk.h"
+#include "archive/codec/crc32.h"
+#include "archive/codec/legacy/legacydecoder.h"
+#include "archive/tests/zipwalk.h"
+#include "classlib/streams.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // one-entry zip files so that Info-ZIP unzip can check what they make.
 #pragma once
 
-#include "crc32.h"
+#include "archive/codec/crc32.h"
 
 #include <algorithm>
 #include <cstdint>

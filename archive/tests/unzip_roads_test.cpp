@@ -1,10 +1,10 @@
 // The deflate and legacy roads of the unzip procedure: password dialogue, CRC failure through
 // the item failure event, and entries whose data cross the volumes of a split set.
-#include "errors.h"
-#include "legacyencode.h"
-#include "messages.h"
-#include "unzipper.h"
-#include "zipbuilder.h"
+#include "archive/base/errors.h"
+#include "archive/base/messages.h"
+#include "archive/tests/legacyencode.h"
+#include "archive/tests/zipbuilder.h"
+#include "archive/unzipper.h"
 
 #include <gtest/gtest.h>
 

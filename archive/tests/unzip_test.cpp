@@ -1,8 +1,8 @@
-#include "errors.h"
-#include "messages.h"
-#include "unzip.h"
-#include "unzipper.h"
-#include "zipbuilder.h"
+#include "archive/base/errors.h"
+#include "archive/base/messages.h"
+#include "archive/tests/zipbuilder.h"
+#include "archive/unzipper.h"
+#include "archive/zip/extractentry.h"
 
 #include "classlib/fileservices.h"
 

@@ -1,4 +1,4 @@
-#include "utils.h"
+#include "archive/base/utils.h"
 
 #include "classlib/exceptions.h"
 #include "classlib/fileservices.h"

@@ -2,8 +2,8 @@
 // comments, data descriptors, and split sets cut into volumes.
 #pragma once
 
-#include "crc32.h"
-#include "zipcrypt.h"
+#include "archive/codec/crc32.h"
+#include "archive/codec/zipcrypt.h"
 
 #include "classlib/fileservices.h"
 

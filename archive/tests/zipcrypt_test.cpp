@@ -1,10 +1,10 @@
-#include "zipcrypt.h"
+#include "archive/codec/zipcrypt.h"
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
-#include "errors.h"
+#include "archive/base/errors.h"
+#include "archive/tests/ziptestutil.h"
 #include "testsupport/testpaths.h"
-#include "ziptestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "errors.h"
-#include "spanstream.h"
-#include "zipbuilder.h"
-#include "zipformat.h"
+#include "archive/base/errors.h"
+#include "archive/base/spanstream.h"
+#include "archive/tests/zipbuilder.h"
+#include "archive/zip/zipformat.h"
 
 #include "classlib/streams.h"
 

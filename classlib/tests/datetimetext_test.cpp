@@ -1,4 +1,4 @@
-#include "datetimetext.h"
+#include "classlib/datetimetext.h"
 
 #include <gtest/gtest.h>
 

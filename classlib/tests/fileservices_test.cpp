@@ -1,6 +1,6 @@
-#include "exceptions.h"
-#include "fileservices.h"
-#include "streams.h"
+#include "classlib/exceptions.h"
+#include "classlib/fileservices.h"
+#include "classlib/streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "exceptions.h"
-#include "streams.h"
+#include "classlib/exceptions.h"
+#include "classlib/streams.h"
 
 #include <gtest/gtest.h>
 

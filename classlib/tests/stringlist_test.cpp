@@ -1,6 +1,6 @@
-#include "exceptions.h"
-#include "streams.h"
-#include "stringlist.h"
+#include "classlib/exceptions.h"
+#include "classlib/streams.h"
+#include "classlib/stringlist.h"
 
 #include <gtest/gtest.h>
 

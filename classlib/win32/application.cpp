@@ -1,6 +1,6 @@
-#include "application.h"
+#include "classlib/win32/application.h"
 
-#include "dialogs.h"
+#include "classlib/win32/dialogs.h"
 
 #include <commctrl.h>
 

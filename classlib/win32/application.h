@@ -1,7 +1,7 @@
 // The application object: creates the forms, runs the message loop, reports failures.
 #pragma once
 
-#include "forms.h"
+#include "classlib/win32/forms.h"
 
 #include <memory>
 #include <string>

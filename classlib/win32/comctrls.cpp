@@ -1,4 +1,4 @@
-#include "comctrls.h"
+#include "classlib/win32/comctrls.h"
 
 #include <commctrl.h>
 

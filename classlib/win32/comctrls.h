@@ -1,7 +1,7 @@
 // The progress bar.
 #pragma once
 
-#include "controls.h"
+#include "classlib/win32/controls.h"
 
 class TProgressBar : public TWinControl {
 public:

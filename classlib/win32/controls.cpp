@@ -1,8 +1,8 @@
-#include "controls.h"
+#include "classlib/win32/controls.h"
 
-#include "application.h"
-#include "exceptions.h"
-#include "forms.h"
+#include "classlib/exceptions.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/forms.h"
 
 #include <algorithm>
 #include <unordered_map>

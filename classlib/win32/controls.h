@@ -1,7 +1,7 @@
 // Control base classes: windowless (painted by their parent) and windowed (a Win32 window).
 #pragma once
 
-#include "graphics.h"
+#include "classlib/win32/graphics.h"
 
 #include <functional>
 #include <string>

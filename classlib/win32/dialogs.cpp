@@ -1,6 +1,6 @@
-#include "dialogs.h"
+#include "classlib/win32/dialogs.h"
 
-#include "application.h"
+#include "classlib/win32/application.h"
 
 namespace {
 

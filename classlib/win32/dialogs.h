@@ -1,7 +1,7 @@
 // Message dialogs behind one interface: the real message box, or a script in tests.
 #pragma once
 
-#include "forms.h"
+#include "classlib/win32/forms.h"
 
 #include <string>
 

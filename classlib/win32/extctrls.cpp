@@ -1,6 +1,6 @@
-#include "extctrls.h"
+#include "classlib/win32/extctrls.h"
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 // ---- TPanel ----
 

@@ -1,7 +1,7 @@
 // Panels, pictures, shapes and bevels.
 #pragma once
 
-#include "controls.h"
+#include "classlib/win32/controls.h"
 
 #include <string>
 

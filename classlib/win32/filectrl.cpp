@@ -1,6 +1,6 @@
-#include "filectrl.h"
+#include "classlib/win32/filectrl.h"
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The drive box and the folder list of the folder picker.
 #pragma once
 
-#include "controls.h"
+#include "classlib/win32/controls.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "forms.h"
+#include "classlib/win32/forms.h"
 
-#include "application.h"
-#include "exceptions.h"
-#include "stdctrls.h"
+#include "classlib/exceptions.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/stdctrls.h"
 
 #include <vector>
 

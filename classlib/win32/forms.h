@@ -1,7 +1,7 @@
 // Top-level windows: one window class per form, a fixed client area, close and modal handling.
 #pragma once
 
-#include "controls.h"
+#include "classlib/win32/controls.h"
 
 #include <string>
 

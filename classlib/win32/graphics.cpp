@@ -1,4 +1,4 @@
-#include "graphics.h"
+#include "classlib/win32/graphics.h"
 
 COLORREF ColorToRGB(TColor color) {
     if (color & 0x80000000u) return GetSysColor(static_cast<int>(color & 0xFF));

@@ -1,4 +1,4 @@
-#include "inifiles.h"
+#include "classlib/win32/inifiles.h"
 
 #include <windows.h>
 

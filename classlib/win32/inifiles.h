@@ -1,7 +1,7 @@
 // Profile (ini) files through the system's profile routines: every write takes effect at once.
 #pragma once
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "classlib/win32/registry.h"
 
 #include <vector>
 

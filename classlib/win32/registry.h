@@ -1,7 +1,7 @@
 // The registry class: one current key below a root key, values read and written by name.
 #pragma once
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "scripteddialogs.h"
+#include "classlib/win32/scripteddialogs.h"
 
 int TScriptedDialogs::Take() {
     if (answers_.empty()) return DefaultAnswer;

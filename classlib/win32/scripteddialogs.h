@@ -1,7 +1,7 @@
 // Dialogs for tests: answers come from a queue and every dialog is recorded.
 #pragma once
 
-#include "dialogs.h"
+#include "classlib/win32/dialogs.h"
 
 #include <deque>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "classlib/win32/shell.h"
 
 #include <shellapi.h>
 

@@ -1,4 +1,4 @@
-#include "shelllink.h"
+#include "classlib/win32/shelllink.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Shell links (.lnk) through IShellLinkA and IPersistFile.
 #pragma once
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 #include <windows.h>
 

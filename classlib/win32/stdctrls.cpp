@@ -1,7 +1,7 @@
-#include "stdctrls.h"
+#include "classlib/win32/stdctrls.h"
 
-#include "exceptions.h"
-#include "streams.h"
+#include "classlib/exceptions.h"
+#include "classlib/streams.h"
 
 #include <climits>
 

@@ -1,9 +1,9 @@
 // The standard controls: label, edit, button, memo, list box.
 #pragma once
 
-#include "controls.h"
-#include "forms.h"
-#include "stringlist.h"
+#include "classlib/stringlist.h"
+#include "classlib/win32/controls.h"
+#include "classlib/win32/forms.h"
 
 #include <string>
 #include <vector>

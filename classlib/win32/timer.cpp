@@ -1,6 +1,6 @@
-#include "timer.h"
+#include "classlib/win32/timer.h"
 
-#include "exceptions.h"
+#include "classlib/exceptions.h"
 
 namespace {
 const char kTimerClass[] = "TTimerWindow";

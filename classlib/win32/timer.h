@@ -1,7 +1,7 @@
 // A timer raising OnTimer through the message loop.
 #pragma once
 
-#include "controls.h"
+#include "classlib/win32/controls.h"
 
 // Runs while Enabled, with an Interval above 0 and an OnTimer handler; each timer has its
 // own message-only window.

@@ -1,6 +1,6 @@
 // The shape both programs rely on: row kinds, order and counts, unique links per folder,
 // and a removal list that covers every link the installer can have made.
-#include "shortcuttable.h"
+#include "common/shortcuttable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 //   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
 //   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER]
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
-#include "shelllink.h"
-#include "shortcuttable.h"
+#include "classlib/win32/shelllink.h"
+#include "common/shortcuttable.h"
 
 #include <windows.h>
 

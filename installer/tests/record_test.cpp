@@ -1,9 +1,9 @@
-#include "installrecord.h"
-#include "registrywriter.h"
+#include "installer/installrecord.h"
+#include "installer/registrywriter.h"
 
-#include "registry.h"
+#include "classlib/win32/registry.h"
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(VersionRules, VersionNumbersUseADotWhateverTheLocale) {
 
 } // namespace
 
-#include "sandbox.h"
+#include "installer/tests/sandbox.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // path, the product's registry key and the test's Start Menu folders.
 #pragma once
 
-#include "registry.h"
-#include "shell.h"
+#include "classlib/win32/registry.h"
+#include "classlib/win32/shell.h"
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "application.h"
-#include "folderpicker.h"
-#include "scripteddialogs.h"
-#include "shelllink.h"
-#include "shortcuttable.h"
-#include "wizard.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/scripteddialogs.h"
+#include "classlib/win32/shelllink.h"
+#include "common/shortcuttable.h"
+#include "installer/folderpicker.h"
+#include "installer/wizard.h"
 
-#include "sandbox.h"
-#include "scratch.h"
+#include "installer/tests/sandbox.h"
+#include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
 
 #include <gtest/gtest.h>

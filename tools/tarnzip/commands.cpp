@@ -1,9 +1,9 @@
-#include "commands.h"
+#include "tools/tarnzip/commands.h"
 
-#include "console.h"
+#include "tools/tarnzip/console.h"
 
-#include "archive/errors.h"
-#include "archive/messages.h"
+#include "archive/base/errors.h"
+#include "archive/base/messages.h"
 #include "archive/unzipper.h"
 
 #include "classlib/fileservices.h"

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "tools/tarnzip/console.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,5 +1,5 @@
 // tarnzip: lists, tests and extracts zip archives with the zip reader.
-#include "commands.h"
+#include "tools/tarnzip/commands.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The real Uninstall.exe, started as its shortcut starts it, in a folder laid out as installed.
-#include "installation.h"
-#include "registryguard.h"
-#include "shelllink.h"
-#include "shortcuttable.h"
+#include "classlib/win32/shelllink.h"
+#include "common/shortcuttable.h"
+#include "uninstaller/tests/installation.h"
+#include "uninstaller/tests/registryguard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "installpaths.h"
-#include "registrycleanup.h"
-#include "registryguard.h"
-#include "selfremoval.h"
+#include "uninstaller/installpaths.h"
+#include "uninstaller/registrycleanup.h"
+#include "uninstaller/selfremoval.h"
+#include "uninstaller/tests/registryguard.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (with a blank in its name), a Start Menu folder and a marker file beside the installation.
 #pragma once
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "application.h"
-#include "installation.h"
-#include "registryguard.h"
-#include "scripteddialogs.h"
-#include "shortcuttable.h"
-#include "uninstallform.h"
-#include "uninstalltexts.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/scripteddialogs.h"
+#include "common/shortcuttable.h"
+#include "uninstaller/tests/installation.h"
+#include "uninstaller/tests/registryguard.h"
+#include "uninstaller/uninstallform.h"
+#include "uninstaller/uninstalltexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "application.h"
-#include "comctrls.h"
-#include "exceptions.h"
-#include "extctrls.h"
-#include "filectrl.h"
-#include "scripteddialogs.h"
-#include "stdctrls.h"
-#include "timer.h"
+#include "classlib/exceptions.h"
+#include "classlib/win32/application.h"
+#include "classlib/win32/comctrls.h"
+#include "classlib/win32/extctrls.h"
+#include "classlib/win32/filectrl.h"
+#include "classlib/win32/scripteddialogs.h"
+#include "classlib/win32/stdctrls.h"
+#include "classlib/win32/timer.h"
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
 

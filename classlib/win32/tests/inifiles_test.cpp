@@ -1,6 +1,6 @@
-#include "inifiles.h"
+#include "classlib/win32/inifiles.h"
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "datetimetext.h"
-#include "shell.h"
-#include "shelllink.h"
+#include "classlib/datetimetext.h"
+#include "classlib/win32/shell.h"
+#include "classlib/win32/shelllink.h"
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
 

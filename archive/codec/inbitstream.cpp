@@ -1,0 +1,185 @@
+#include "archive/codec/inbitstream.h"
+
+#include "archive/codec/inflateerrors.h"
+#include "classlib/exceptions.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int32_t Slack = 8; // zeroed bytes past the buffer, so word loads never leave it
+}
+
+TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int32_t inputSize,
+                                   const TAbProgressStep& onProgress)
+    : FStream(stream), FBuffer(new uint8_t[BufferSize + Slack]()) {
+    Assert(stream != nullptr,
+           "TAbDfInBitStream.Create: Cannot create a bit stream wrapping a nil stream");
+    if (onProgress && inputSize > 0) {
+        FOnProgress = onProgress;
+        FInputSize = inputSize;
+    }
+}
+
+TAbDfInBitStream::~TAbDfInBitStream() {
+    int64_t pos = FStream->Position();
+    FStream->Seek(pos + FPadCount - (FBufEnd - FBufPos) - FBitsLeft / 8, soBeginning);
+}
+
+bool TAbDfInBitStream::ibsFillBuffer() {
+    int32_t held = FBufEnd - FBufPos;
+    Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
+    std::memmove(FBuffer.get(), FBuffer.get() + FBufPos, static_cast<size_t>(held));
+    int32_t want = BufferSize - held;
+    int32_t got = FStream->Read(FBuffer.get() + held, want);
+    if (got < 0) got = 0;
+    FBufPos = 0;
+    FBufEnd = held + got;
+    if (FBufEnd == 0) return false;
+    // A short read means the source has ended: complete the last word at once, so that no
+    // word is ever taken from past the bytes held.
+    if (got < want && FBufEnd % 4 != 0) {
+        FPadCount = 4 - FBufEnd % 4;
+        std::memset(FBuffer.get() + FBufEnd, 0, static_cast<size_t>(FPadCount));
+        FBufEnd += FPadCount;
+    }
+    // Bytes past the end stay zero for word loads near it.
+    std::memset(FBuffer.get() + FBufEnd, 0, Slack);
+    if (FOnProgress) {
+        FBytesRead += got;
+        FOnProgress(static_cast<int32_t>(std::nearbyint(double(FBytesRead) * 100.0 / FInputSize)));
+    }
+    return true;
+}
+
+uint32_t TAbDfInBitStream::LoadWord() const {
+    const uint8_t* p = FBuffer.get() + FBufPos;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The next 32-bit word, refilling first when fewer than 4 bytes remain.
+uint32_t TAbDfInBitStream::NextWord(const char* where) {
+    if (FBufEnd - FBufPos < 4 && !ibsFillBuffer()) throw EAbInternalInflateError(where);
+    uint32_t w = LoadWord();
+    FBufPos += 4;
+    return w;
+}
+
+uint32_t TAbDfInBitStream::ReadBit() {
+    if (FBitsLeft == 0) {
+        FBitBuffer = NextWord("no more compressed data in stream [TAbDfInBitStream.ReadBit]");
+        FBitsLeft = 32;
+    }
+    uint32_t bit = FBitBuffer & 1;
+    FBitBuffer >>= 1;
+    --FBitsLeft;
+    return bit;
+}
+
+uint32_t TAbDfInBitStream::ReadBits(int n) {
+    if (n < 1 || n > 16)
+        throw EAbInternalInflateError(
+            "count of bits must be between 1 and 16 inclusive [TAbDfInBitStream.ReadBits]");
+    if (n <= FBitsLeft) {
+        uint32_t r = FBitBuffer & ((1u << n) - 1);
+        FBitBuffer >>= n;
+        FBitsLeft -= n;
+        return r;
+    }
+    int k = n - FBitsLeft;
+    uint32_t w = NextWord("no more compressed data in stream [TAbDfInBitStream.ReadBits]");
+    uint32_t r = FBitBuffer | (w & ((1u << k) - 1)) << FBitsLeft;
+    FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
+    FBitsLeft = 32 - k;
+    return r;
+}
+
+uint32_t TAbDfInBitStream::PeekBits(int n) {
+    Assert(n >= 1 && n <= 32,
+           "TAbDfInBitStream.PeekBits: count of bits must be between 1 and 32 inclusive");
+    FPeekCount = n;
+    uint64_t mask = (uint64_t(1) << n) - 1;
+    if (n <= FBitsLeft) return static_cast<uint32_t>(FBitBuffer & mask);
+    uint32_t w = 0;
+    if (FBufEnd - FBufPos >= 4 || ibsFillBuffer()) w = LoadWord();
+    return static_cast<uint32_t>((FBitBuffer | uint64_t(w) << FBitsLeft) & mask);
+}
+
+void TAbDfInBitStream::DiscardBits(int n) {
+    if (n < 1 || n > 32)
+        throw EAbInternalInflateError(
+            "count of bits must be between 1 and 32 inclusive [TAbDfInBitStream.DiscardBits]");
+    Assert(n <= FPeekCount, "TAbDfInBitStream.DiscardBits: discarding more bits than peeked");
+    FPeekCount = 0;
+    if (n <= FBitsLeft) {
+        FBitBuffer = static_cast<uint32_t>(uint64_t(FBitBuffer) >> n);
+        FBitsLeft -= n;
+        return;
+    }
+    if (FBufEnd == FBufPos)
+        throw EAbInternalInflateError(
+            "no more compressed data in stream [TAbDfInBitStream.DiscardBits]");
+    // The peek before has refilled, so a whole word (perhaps padded) is here.
+    uint32_t w = LoadWord();
+    FBufPos += 4;
+    if (FBufPos > FBufEnd) FBufPos = FBufEnd;
+    int k = n - FBitsLeft;
+    FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
+    FBitsLeft = 32 - k;
+}
+
+void TAbDfInBitStream::AlignToByte() {
+    int drop = FBitsLeft % 8;
+    FBitBuffer >>= drop;
+    FBitsLeft -= drop;
+}
+
+void TAbDfInBitStream::ReadBuffer(void* buffer, int32_t count) {
+    Assert(FBitsLeft % 8 == 0, "TAbDfInBitStream.ReadBuffer. cannot read a buffer unless the "
+                               "stream is byte-aligned");
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    while (FBitsLeft > 0 && count > 0) {
+        *out++ = static_cast<uint8_t>(FBitBuffer);
+        FBitBuffer >>= 8;
+        FBitsLeft -= 8;
+        --count;
+    }
+    while (count > 0) {
+        if (FBufPos == FBufEnd && !ibsFillBuffer())
+            throw EAbInternalInflateError(
+                "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]");
+        int32_t n = FBufEnd - FBufPos;
+        if (n > count) n = count;
+        std::memcpy(out, FBuffer.get() + FBufPos, static_cast<size_t>(n));
+        out += n;
+        FBufPos += n;
+        count -= n;
+    }
+    if (FBitsLeft == 0) FBitBuffer = 0;
+}
+
+TAbDfInBitStream::Bulk TAbDfInBitStream::BeginBulk() {
+    FBulkPos = FBufPos;
+    FBulkBits = FBitBuffer;
+    FBulkCount = FBitsLeft;
+    FPeekCount = 0;
+    return Bulk{FBuffer.get() + FBufPos, FBuffer.get() + FBufEnd, FBitBuffer, unsigned(FBitsLeft)};
+}
+
+void TAbDfInBitStream::EndBulk(const Bulk& b) {
+    // Bits consumed since BeginBulk, then the word-at-a-time state that gives the same.
+    int64_t used = (b.in - (FBuffer.get() + FBulkPos)) * 8 - int64_t(b.count) + FBulkCount;
+    if (used <= FBulkCount) {
+        FBufPos = FBulkPos;
+        FBitBuffer = static_cast<uint32_t>(uint64_t(FBulkBits) >> used);
+        FBitsLeft = FBulkCount - static_cast<int>(used);
+        return;
+    }
+    int64_t extra = used - FBulkCount;
+    int64_t words = (extra + 31) / 32;
+    FBufPos = FBulkPos + static_cast<int32_t>(words * 4);
+    FBitsLeft = static_cast<int>(words * 32 - extra);
+    const uint8_t* p = FBuffer.get() + FBufPos - 4;
+    uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    FBitBuffer = FBitsLeft ? w >> (32 - FBitsLeft) : 0;
+}

@@ -1,0 +1,59 @@
+// Least-significant-bit-first input for the inflater: a 16 KB byte buffer handed out as bits,
+// with up to 32 bits of look-ahead.
+#pragma once
+
+#include "archive/codec/deflatehelper.h"
+#include "classlib/streams.h"
+
+#include <cstdint>
+#include <memory>
+
+class TAbDfInBitStream {
+public:
+    TAbDfInBitStream(TStream* stream, int32_t inputSize, const TAbProgressStep& onProgress);
+    // Moves the source back to the byte after the last bit consumed.
+    ~TAbDfInBitStream();
+    TAbDfInBitStream(const TAbDfInBitStream&) = delete;
+    TAbDfInBitStream& operator=(const TAbDfInBitStream&) = delete;
+
+    uint32_t ReadBit();
+    uint32_t ReadBits(int n); // 1..16
+    uint32_t PeekBits(int n); // 1..32; zero bits past the end of the data
+    void DiscardBits(int n);  // 1..32, at most the last peek
+    void AlignToByte();
+    void ReadBuffer(void* buffer, int32_t count);
+    bool ibsFillBuffer();
+
+    // Bulk access for the decoder's fast loop, which keeps its own 64-bit bit reservoir while
+    // plenty of buffered input remains. EndBulk puts the stream into exactly the state the
+    // bit-wise operations would have left after consuming the same bits.
+    struct Bulk {
+        const uint8_t* in;
+        const uint8_t* end;
+        uint64_t bits;
+        unsigned count;
+    };
+    Bulk BeginBulk();
+    void EndBulk(const Bulk& b);
+
+    static constexpr int32_t BufferSize = 16384;
+
+private:
+    uint32_t NextWord(const char* where);
+    uint32_t LoadWord() const;
+
+    TStream* FStream;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int32_t FBufPos = 0, FBufEnd = 0;
+    uint32_t FBitBuffer = 0;
+    int FBitsLeft = 0;
+    int FPeekCount = 0;
+    int FPadCount = 0;
+    TAbProgressStep FOnProgress;
+    int32_t FInputSize = 0;
+    int64_t FBytesRead = 0;
+    // Where the current bulk run started.
+    int32_t FBulkPos = 0;
+    uint32_t FBulkBits = 0;
+    int FBulkCount = 0;
+};

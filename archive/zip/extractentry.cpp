@@ -1,0 +1,319 @@
+#include "archive/zip/extractentry.h"
+
+#include "archive/base/errors.h"
+#include "archive/base/hostservices.h"
+#include "archive/base/messages.h"
+#include "archive/codec/crc32.h"
+#include "archive/codec/inflate.h"
+#include "archive/codec/inflateerrors.h"
+#include "archive/codec/legacy/legacydecoder.h"
+#include "archive/codec/zipcrypt.h"
+#include "archive/zip/bitbucket.h"
+
+#include "classlib/exceptions.h"
+#include "classlib/filepaths.h"
+#include "classlib/fileservices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+// ---- Temporary file ----
+
+TAbTempFileStream::TAbTempFileStream(const std::string& folder, bool deleteOnFree)
+    : name_(AbGetTempFile(folder, true)), deleteOnFree_(deleteOnFree) {
+    try {
+        file_ =
+            std::make_unique<TFileStream>(ToNativePath(name_), fmOpenReadWrite | fmShareExclusive);
+    } catch (...) {
+        FileServices::EraseFile(name_);
+        throw;
+    }
+}
+
+TAbTempFileStream::~TAbTempFileStream() {
+    file_.reset();
+    if (deleteOnFree_) FileServices::EraseFile(name_);
+}
+
+// ---- Helpers ----
+
+static TAbZipArchive& AsZipArchive(TObject* sender) {
+    auto* zip = dynamic_cast<TAbZipArchive*>(sender);
+    if (!zip) throw EInvalidCast("Invalid class typecast");
+    return *zip;
+}
+
+static TAbZipItem& AsZipItem(TAbArchiveItem* item) {
+    auto* zipItem = dynamic_cast<TAbZipItem*>(item);
+    if (!zipItem) throw EInvalidCast("Invalid class typecast");
+    return *zipItem;
+}
+
+static void CheckVersion(const TAbZipItem& item) {
+    if ((item.VersionNeededToExtract() & 0xFF) > 21) throw EAbZipVersion();
+}
+
+static void AskForPassword(TAbZipArchive& zip, bool& abort) {
+    abort = false;
+    if (!zip.OnNeedPassword) return;
+    std::string answer = zip.Password;
+    zip.OnNeedPassword(&zip, answer);
+    if (answer.empty())
+        abort = true;
+    else
+        zip.Password = answer;
+}
+
+static void EnsurePassword(TAbZipArchive& zip, int& count, bool& abort) {
+    if (zip.Password.empty()) {
+        AskForPassword(zip, abort);
+        count++;
+    }
+    if (zip.Password.empty()) throw EAbZipInvalidPassword();
+}
+
+// ---- Methods ----
+
+// A decrypting stream whose header has verified, after the password dialogue: the password
+// held, then up to PasswordRetries answers.
+static std::unique_ptr<TAbDfDecryptStream> OpenDecryptStream(TAbZipArchive& zip,
+                                                             uint32_t checkValue) {
+    int count = 0;
+    bool abort = false;
+    EnsurePassword(zip, count, abort);
+    if (abort) throw EAbUserAbort();
+    auto stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
+    bool valid = stream->IsValid();
+    while (!valid && zip.PasswordRetries > count) {
+        AskForPassword(zip, abort);
+        if (abort) throw EAbUserAbort();
+        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
+        valid = stream->IsValid();
+        count++;
+    }
+    if (!valid) throw EAbZipInvalidPassword();
+    return stream;
+}
+
+static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                            uint32_t checkValue) {
+    const int64_t total = item.GetUncompressedSize();
+    int64_t done = 0, remaining = total;
+    int lastPercent = 0;
+    uint32_t crc = 0xFFFFFFFF;
+    bool abort = false;
+    uint8_t buffer[1024];
+    std::unique_ptr<TStream> decrypt;
+    try {
+        TStream* source = zip.Stream;
+        if (item.GetIsEncrypted()) {
+            decrypt = OpenDecryptStream(zip, checkValue);
+            source = decrypt.get();
+        }
+        const bool encrypted = decrypt != nullptr;
+        auto request = [&] {
+            return source->Read(buffer, int32_t(std::min<int64_t>(remaining, sizeof buffer)));
+        };
+        int32_t n = request();
+        while (n > 0 && (encrypted || done < total) && !abort) {
+            done += n;
+            remaining -= n;
+            int percent = int(std::nearbyint(double(done) * 100.0 / double(total)));
+            if (percent != lastPercent) {
+                zip.DoProgress(uint8_t(percent), abort);
+                lastPercent = percent;
+            }
+            AbUpdateCRCBuffer(crc, buffer, n);
+            out.WriteBuffer(buffer, n);
+            n = request();
+        }
+    } catch (const EAbUserAbort&) {
+        abort = true;
+    }
+    if (lastPercent < 100) {
+        bool ignored = false;
+        zip.DoProgress(100, ignored);
+    }
+    if (abort) throw EAbUserAbort();
+    return ~crc;
+}
+
+static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                              uint32_t checkValue);
+static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                            uint32_t checkValue);
+
+// ---- Entry to stream ----
+
+void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
+    TAbZipArchive& zip = AsZipArchive(Sender);
+    TAbZipItem& item = AsZipItem(Item);
+    TAbZipLocalFileHeader local;
+    if (!OutStream) throw EAbBadStream();
+    CheckVersion(item);
+    if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), false);
+    zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
+    local.LoadFromStream(*zip.Stream);
+
+    const uint32_t checkValue = (local.GeneralPurposeBitFlag & Ab_FlagDataDescriptor)
+                                    ? uint32_t(local.LastModFileTime) << 16
+                                    : item.GetCRC32();
+    uint32_t crc;
+    switch (local.CompressionMethod()) {
+    case cmStored: crc = UnzipStored(zip, item, *OutStream, checkValue); break;
+    case cmDeflated:
+    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, *OutStream, checkValue); break;
+    default: crc = UnzipLegacy(zip, item, *OutStream, checkValue); break;
+    }
+    if (crc != item.GetCRC32()) {
+        if (!zip.OnProcessItemFailure) throw EAbZipBadCRC();
+        zip.LastFailureMessage = AbStrRes(AbZipBadCRC);
+        zip.OnProcessItemFailure(&zip, &item, ptExtract, ecArchive, AbZipBadCRC);
+    }
+}
+
+// ---- Entry to file ----
+
+static std::string FormatMoveError(const std::string& from, const std::string& to) {
+    std::string text = AbMoveFileErrorS;
+    text.replace(text.find("%s"), 2, from);
+    text.replace(text.find("%s", text.find(from) + from.size()), 2, to);
+    return text;
+}
+
+void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) {
+    TAbZipArchive& zip = AsZipArchive(Sender);
+    std::string name = UseName;
+    if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite))
+        return;
+    std::string tempName;
+    bool written = false;
+    try {
+        {
+            // The temporary file sits beside its destination, so that it becomes the
+            // destination by a rename instead of a copy.
+            std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
+            TAbTempFileStream temp(folder, false);
+            tempName = temp.TempFileName();
+            AbUnzipToStream(Sender, Item, &temp);
+        }
+        const std::string moved = tempName;
+        bool replaced = AbReplaceFile(tempName, name);
+        written = replaced;
+        if (replaced) tempName.clear();
+        if (!replaced || !FileServices::FileExists(name))
+            throw EAbException(FormatMoveError(moved, name));
+        AbSetFileDate(name,
+                      uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
+        AbFileSetAttr(name, Item->GetExternalFileAttributes());
+    } catch (...) {
+        try {
+            throw;
+        } catch (const EAbUserAbort&) {
+            zip.Status = asInvalid;
+        } catch (...) {
+        }
+        // A failed entry leaves neither its temporary file nor a partial destination.
+        if (!tempName.empty()) FileServices::EraseFile(tempName);
+        if (written) FileServices::EraseFile(name);
+        throw;
+    }
+}
+
+// ---- Entry test ----
+
+static std::string UpToNul(const std::string& s) {
+    return s.substr(0, s.find('\0'));
+}
+
+void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
+    TAbZipArchive& zip = AsZipArchive(Sender);
+    TAbZipItem& item = AsZipItem(Item);
+    CheckVersion(item);
+    if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), true);
+    TAbBitBucketStream bitBucket;
+    TAbZipLocalFileHeader local;
+    const int64_t at = zip.LocalHeaderPosition(item);
+    zip.Stream->Seek(at, soBeginning);
+    local.LoadFromStream(*zip.Stream);
+    zip.Stream->Seek(at, soBeginning);
+
+    // Extra fields legitimately differ between the two headers, and with a data descriptor
+    // the local CRC and sizes are zero: neither is a fault. Some writers set the descriptor
+    // bit in one header only.
+    const TAbZipDirectoryFileHeader& dir = *item.ItemInfo;
+    bool same = local.VersionNeededToExtract == dir.VersionNeededToExtract &&
+                (local.GeneralPurposeBitFlag | 8) == (dir.GeneralPurposeBitFlag | 8) &&
+                local.CompressionMethodField == dir.CompressionMethodField &&
+                local.LastModFileTime == dir.LastModFileTime &&
+                local.LastModFileDate == dir.LastModFileDate;
+    if (same && !(local.GeneralPurposeBitFlag & Ab_FlagDataDescriptor))
+        same = local.CRC32 == dir.CRC32 && local.CompressedSize == dir.CompressedSize &&
+               local.UncompressedSize == dir.UncompressedSize;
+    if (same) same = UpToNul(local.FileName) == UpToNul(dir.FileName);
+    if (!same) throw EAbZipInvalidLFH();
+    AbUnzipToStream(Sender, Item, &bitBucket);
+}
+
+// ---- Compressed methods ----
+
+static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                              uint32_t checkValue) {
+    TAbDeflateHelper helper;
+    uint32_t options = helper.Options();
+    if (dynamic_cast<TAbBitBucketStream*>(&out)) options |= dfc_TestOnly;
+    if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
+    helper.dhSetOptions(options);
+    helper.InputSize = item.GetCompressedSize();
+    helper.dhSetOnProgressStep([&zip](int32_t percent) { zip.DoInflateProgress(percent); });
+    if (!item.GetIsEncrypted()) return Inflate(zip.Stream, &out, &helper);
+
+    int count = 0;
+    bool abort = false;
+    EnsurePassword(zip, count, abort);
+    if (abort) throw EAbUserAbort();
+    helper.dhSetCheckValue(checkValue);
+    for (;;) {
+        helper.dhSetPassphrase(zip.Password);
+        try {
+            return Inflate(zip.Stream, &out, &helper);
+        } catch (const EAbInflatePasswordError&) {
+            AskForPassword(zip, abort);
+            if (abort) throw EAbUserAbort();
+            if (++count >= zip.PasswordRetries) break;
+        }
+    }
+    throw EAbZipInvalidPassword();
+}
+
+static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                            uint32_t checkValue) {
+    std::unique_ptr<TAbZDecoder> decoder;
+    if (item.GetIsEncrypted()) {
+        decoder = std::make_unique<TAbZDecoder>(zip.Password, zip.Stream, checkValue, true);
+        decoder->OnNeedPassword = [&zip](TAbZDecoder&, std::string& password) {
+            std::string answer = zip.Password;
+            if (zip.OnNeedPassword) zip.OnNeedPassword(&zip, answer);
+            password = answer;
+        };
+        decoder->Retries = zip.PasswordRetries;
+    }
+    TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
+    helper.DictionarySize = item.DictionarySize();
+    helper.CompressedSize = item.GetCompressedSize();
+    helper.UnCompressedSize = int32_t(item.GetUncompressedSize());
+    helper.CompressionMethod = item.CompressionMethod();
+    helper.ShannonFanoTreeCount = item.ShannonFanoTreeCount();
+    helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
+    if (zip.Spanned) {
+        helper.Spanned = true;
+        helper.ArchiveName = zip.ArchiveName;
+        helper.CurrentDisk = zip.CurrentDisk;
+        helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
+            zip.CurrentDisk = uint16_t(disk);
+            zip.DoRequestNthImage(disk, stream, abort);
+        };
+    }
+    return helper.Execute();
+}

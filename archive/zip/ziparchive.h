@@ -1,0 +1,117 @@
+// The zip archive: its items read from the central directory, and the volumes of a
+// spanned set.
+#pragma once
+
+#include "archive/model/archivemodel.h"
+#include "archive/zip/zipformat.h"
+
+#include <memory>
+#include <string>
+
+class TAbZipItem : public TAbArchiveItem {
+public:
+    TAbZipItem() : ItemInfo(std::make_unique<TAbZipDirectoryFileHeader>()) {}
+
+    void LoadFromStream(TStream& stream);
+
+    int32_t GetCompressedSize() const override { return ItemInfo->CompressedSize; }
+    uint32_t GetCRC32() const override { return ItemInfo->CRC32; }
+    uint32_t GetExternalFileAttributes() const override { return ItemInfo->ExternalFileAttributes; }
+    std::string GetFileName() const override { return convertedName_; }
+    bool GetIsEncrypted() const override { return ItemInfo->IsEncrypted(); }
+    uint16_t GetLastModFileDate() const override { return ItemInfo->LastModFileDate; }
+    uint16_t GetLastModFileTime() const override { return ItemInfo->LastModFileTime; }
+    uint32_t GetUncompressedSize() const override {
+        return static_cast<uint32_t>(ItemInfo->UncompressedSize);
+    }
+    void SetCompressedSize(int32_t v) override { ItemInfo->CompressedSize = v; }
+    void SetCRC32(uint32_t v) override { ItemInfo->CRC32 = v; }
+    void SetExternalFileAttributes(uint32_t v) override { ItemInfo->ExternalFileAttributes = v; }
+    void SetFileName(const std::string& v) override;
+    void SetLastModFileDate(uint16_t v) override { ItemInfo->LastModFileDate = v; }
+    void SetLastModFileTime(uint16_t v) override { ItemInfo->LastModFileTime = v; }
+    void SetUncompressedSize(uint32_t v) override {
+        ItemInfo->UncompressedSize = static_cast<int32_t>(v);
+    }
+
+    TAbZipCompressionMethod CompressionMethod() const { return ItemInfo->CompressionMethod(); }
+    double CompressionRatio() const { return ItemInfo->CompressionRatio(); }
+    TAbZipDeflationOption DeflationOption() const { return ItemInfo->DeflationOption(); }
+    TAbZipDictionarySize DictionarySize() const { return ItemInfo->DictionarySize(); }
+    uint16_t GeneralPurposeBitFlag() const { return ItemInfo->GeneralPurposeBitFlag; }
+    uint16_t DiskNumberStart() const { return ItemInfo->DiskNumberStart; }
+    const std::string& ExtraField() const { return ItemInfo->ExtraField; }
+    const std::string& FileComment() const { return ItemInfo->FileComment; }
+    uint16_t InternalFileAttributes() const { return ItemInfo->InternalFileAttributes; }
+    int64_t RelativeOffset() const { return ItemInfo->RelativeOffset; }
+    uint8_t ShannonFanoTreeCount() const { return ItemInfo->ShannonFanoTreeCount(); }
+    uint16_t VersionMadeBy() const { return ItemInfo->VersionMadeBy; }
+    uint16_t VersionNeededToExtract() const { return ItemInfo->VersionNeededToExtract; }
+
+    std::unique_ptr<TAbZipDirectoryFileHeader> ItemInfo;
+
+private:
+    void ConvertName();
+    std::string convertedName_;
+};
+
+// The stored name in the system's code page: UTF-8 names (flag bit 11) and OEM names from
+// FAT hosts are converted, others keep their bytes.
+std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags);
+
+class TAbZipArchive : public TAbArchive {
+public:
+    TAbZipArchive(const std::string& fileName, uint16_t mode);
+    ~TAbZipArchive() override;
+
+    TAbZipItem* Items(int index) const { return static_cast<TAbZipItem*>(Item(index)); }
+    std::string ZipFileComment() const { return Footer->ZipFileComment(); }
+    int64_t FindCDTail() { return FindCentralDirectoryTail(*Stream); }
+
+    void DoSpanningMediaRequest(TObject* sender, int32_t imageNumber, std::string& imageName,
+                                bool& abort) override;
+    void DoRequestImage(TAbSpanMode mode, int32_t imageNumber, std::string& imageName, bool& abort);
+    virtual void DoRequestNthDisk(uint8_t diskNumber, bool& abort);
+    virtual void DoRequestLastDisk(bool& abort);
+    void DoRequestNthImage(int32_t imageNumber, TStream*& stream, bool& abort);
+    // Brings the volume that holds disk into place, when the set has more than one.
+    void SelectDisk(uint16_t disk, bool evenInPlainMode);
+
+    uint16_t CurrentDisk = 0xFFFF;
+    bool DriveIsRemovable = false;
+    std::unique_ptr<TAbZipDirectoryFileFooter> Footer;
+    bool IsExecutable = false;
+    std::string Password;
+    uint8_t PasswordRetries = 3;
+    int32_t StubSize = 0;
+    bool AutoGen = false;
+    // Added to every recorded offset: the bytes in front of an archive whose offsets do not
+    // count them.
+    int64_t DataOffset = 0;
+    // Where the entry's local header is: shifted by DataOffset, or where the directory says
+    // when only the unshifted place holds one (the bytes between were not in front of the
+    // archive but after some entry's data).
+    int64_t LocalHeaderPosition(const TAbZipItem& item);
+
+    TAbArchiveItemExtractEvent ExtractHelper;
+    TAbArchiveItemExtractToStreamEvent ExtractToStreamHelper;
+    TAbArchiveItemTestEvent TestHelper;
+    TAbNeedPasswordEvent OnNeedPassword;
+    TAbRequestDiskEvent OnRequestLastDisk;
+    TAbRequestNthDiskEvent OnRequestNthDisk;
+
+protected:
+    void ExtractItemAt(int index, const std::string& newName) override;
+    void ExtractItemToStreamAt(int index, TStream* stream) override;
+    void LoadArchive() override;
+    void TestItemAt(int index) override;
+
+private:
+    TAbSpanStream* NewVolumeStream(const std::string& name, TAbMediaType mediaType);
+    bool SignatureAt(int64_t position, uint32_t signature);
+    void ReplaceStream(TStream*& stream, const std::string& name, int32_t spanNumber,
+                       TAbMediaType mediaType);
+    std::string VolumeName(int32_t imageNumber, const std::string& from) const;
+    // The file that holds the end record: the last volume of a set.
+    std::string lastVolumeName_;
+};
