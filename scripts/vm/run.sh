@@ -34,11 +34,20 @@ for i in "${!dirs[@]}"; do
     shares+=(-virtfs "local,path=${dirs[$i]},mount_tag=h$i,security_model=none,multidevs=remap,id=h$i")
 done
 {
+    # Wine starts its menu builder for every shortcut a program saves, to make a Linux menu
+    # entry. Under emulation each start takes seconds and they pile up: a test that makes 30
+    # shortcuts runs for minutes. The guest has no menu to fill.
+    echo 'export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"'
     printf 'cd %q 2>/dev/null || true\n' "$PWD"
     printf 'exec'
     printf ' %q' "$@"
     printf '\n'
 } >"$ctl/command"
+
+# One VM at a time on this machine: two emulated guests would each run at half speed.
+mkdir -p "$here/../../build/vm"
+exec 6>"$here/../../build/vm/run.lock"
+flock 6
 
 snapshot=on
 [ "${VM_WRITABLE:-0}" = 1 ] && snapshot=off

@@ -2,13 +2,13 @@
 # The test programs of a 32-bit build, all run for real in one boot of the test VM: every test
 # of the build whose command is a Windows program, with its working folder and, where ctest has
 # one, its pass pattern.
-#   scripts/vm/unit_test.sh BUILD_DIR SOURCE_DIR
+#   scripts/vm/unit_test.sh BUILD_DIR SOURCE_DIR     (WIN32_UNIT_ONLY=REGEX: only those tests)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 top=$(cd "$2" && pwd)
 list=$build/vm/unit-tests.tsv
 mkdir -p "$build/vm"
-ctest --test-dir "$build" --show-only=json-v1 -LE win32 | python3 -c '
+ctest --test-dir "$build" --show-only=json-v1 -LE win32 ${WIN32_UNIT_ONLY:+-R "$WIN32_UNIT_ONLY"} | python3 -c '
 import json, sys
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
