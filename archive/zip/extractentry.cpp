@@ -300,11 +300,8 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         decoder->Retries = zip.PasswordRetries;
     }
     TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
-    helper.DictionarySize = item.DictionarySize();
-    helper.CompressedSize = item.GetCompressedSize();
-    helper.UnCompressedSize = int32_t(item.GetUncompressedSize());
-    helper.CompressionMethod = item.CompressionMethod();
-    helper.ShannonFanoTreeCount = item.ShannonFanoTreeCount();
+    helper.SetEntry(uint8_t(item.CompressionMethod()), item.GeneralPurposeBitFlag(),
+                    item.GetCompressedSize(), item.GetUncompressedSize());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
     if (zip.Spanned) {
         helper.Spanned = true;
