@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 // ---- Temporary file ----
@@ -54,45 +55,37 @@ static void CheckVersion(const TAbZipItem& item) {
     if ((item.VersionNeededToExtract() & 0xFF) > 21) throw EAbZipVersion();
 }
 
-static void AskForPassword(TAbZipArchive& zip, bool& abort) {
-    abort = false;
-    if (!zip.OnNeedPassword) return;
+// Asks the archive's password event for another password; a non-empty answer is kept for the
+// entries that follow.
+static std::string AskForPassword(TAbZipArchive& zip) {
+    if (!zip.OnNeedPassword) return zip.Password;
     std::string answer = zip.Password;
     zip.OnNeedPassword(&zip, answer);
-    if (answer.empty())
-        abort = true;
-    else
-        zip.Password = answer;
+    if (!answer.empty()) zip.Password = answer;
+    return answer;
 }
 
-static void EnsurePassword(TAbZipArchive& zip, int& count, bool& abort) {
-    if (zip.Password.empty()) {
-        AskForPassword(zip, abort);
-        count++;
-    }
-    if (zip.Password.empty()) throw EAbZipInvalidPassword();
+// The password dialogue of a stored or deflated entry: attempt decides whether a password
+// opens the entry.
+static void TryPasswords(TAbZipArchive& zip, bool triesLastAnswer,
+                         const std::function<bool(const std::string&)>& attempt) {
+    TAbPasswordRules rules;
+    rules.TriesLastAnswer = triesLastAnswer;
+    AbTryPasswords(
+        zip.Password, zip.PasswordRetries, rules, [&zip] { return AskForPassword(zip); }, attempt);
 }
 
 // ---- Methods ----
 
-// A decrypting stream whose header has verified, after the password dialogue: the password
-// held, then up to PasswordRetries answers.
+// A decrypting stream whose header has verified: the password held, then up to
+// PasswordRetries answers.
 static std::unique_ptr<TAbDfDecryptStream> OpenDecryptStream(TAbZipArchive& zip,
                                                              uint32_t checkValue) {
-    int count = 0;
-    bool abort = false;
-    EnsurePassword(zip, count, abort);
-    if (abort) throw EAbUserAbort();
-    auto stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
-    bool valid = stream->IsValid();
-    while (!valid && zip.PasswordRetries > count) {
-        AskForPassword(zip, abort);
-        if (abort) throw EAbUserAbort();
-        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
-        valid = stream->IsValid();
-        count++;
-    }
-    if (!valid) throw EAbZipInvalidPassword();
+    std::unique_ptr<TAbDfDecryptStream> stream;
+    TryPasswords(zip, true, [&](const std::string& password) {
+        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, password);
+        return stream->IsValid();
+    });
     return stream;
 }
 
@@ -269,22 +262,18 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
     helper.dhSetOnProgressStep([&zip](int32_t percent) { zip.DoInflateProgress(percent); });
     if (!item.GetIsEncrypted()) return Inflate(zip.Stream, &out, &helper);
 
-    int count = 0;
-    bool abort = false;
-    EnsurePassword(zip, count, abort);
-    if (abort) throw EAbUserAbort();
     helper.dhSetCheckValue(checkValue);
-    for (;;) {
-        helper.dhSetPassphrase(zip.Password);
+    uint32_t crc = 0;
+    TryPasswords(zip, false, [&](const std::string& password) {
+        helper.dhSetPassphrase(password);
         try {
-            return Inflate(zip.Stream, &out, &helper);
+            crc = Inflate(zip.Stream, &out, &helper);
+            return true;
         } catch (const EAbInflatePasswordError&) {
-            AskForPassword(zip, abort);
-            if (abort) throw EAbUserAbort();
-            if (++count >= zip.PasswordRetries) break;
+            return false;
         }
-    }
-    throw EAbZipInvalidPassword();
+    });
+    return crc;
 }
 
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
