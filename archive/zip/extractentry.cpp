@@ -298,7 +298,8 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         helper.CurrentDisk = zip.CurrentDisk;
         helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
             zip.CurrentDisk = uint16_t(disk);
-            zip.DoRequestNthImage(disk, stream, abort);
+            zip.DoRequestNthImage(disk, abort);
+            stream = zip.Stream;
         };
     }
     return helper.Execute();
