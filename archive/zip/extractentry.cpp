@@ -133,17 +133,16 @@ static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
 }
 
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
-                              uint32_t checkValue);
+                              uint32_t checkValue, bool testOnly);
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue);
 
 // ---- Entry to stream ----
 
-void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
-    TAbZipArchive& zip = AsZipArchive(Sender);
-    TAbZipItem& item = AsZipItem(Item);
+// Decodes the entry into out and checks its CRC; testOnly lets the inflater keep its output
+// to itself.
+static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& out, bool testOnly) {
     TAbZipLocalFileHeader local;
-    if (!OutStream) throw EAbBadStream();
     CheckVersion(item);
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), false);
     zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
@@ -154,16 +153,23 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
                                     : item.GetCRC32();
     uint32_t crc;
     switch (local.CompressionMethod()) {
-    case cmStored: crc = UnzipStored(zip, item, *OutStream, checkValue); break;
+    case cmStored: crc = UnzipStored(zip, item, out, checkValue); break;
     case cmDeflated:
-    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, *OutStream, checkValue); break;
-    default: crc = UnzipLegacy(zip, item, *OutStream, checkValue); break;
+    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue, testOnly); break;
+    default: crc = UnzipLegacy(zip, item, out, checkValue); break;
     }
     if (crc != item.GetCRC32()) {
         if (!zip.OnProcessItemFailure) throw EAbZipBadCRC();
         zip.LastFailureMessage = AbStrRes(AbZipBadCRC);
         zip.OnProcessItemFailure(&zip, &item, ptExtract, ecArchive, AbZipBadCRC);
     }
+}
+
+void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
+    TAbZipArchive& zip = AsZipArchive(Sender);
+    TAbZipItem& item = AsZipItem(Item);
+    if (!OutStream) throw EAbBadStream();
+    UnzipEntry(zip, item, *OutStream, false);
 }
 
 // ---- Entry to file ----
@@ -175,41 +181,50 @@ static std::string FormatMoveError(const std::string& from, const std::string& t
     return text;
 }
 
+namespace {
+
+// The files of one entry on their way: the temporary file until it becomes the destination,
+// then the destination until its date and attributes are set. What is still held when the
+// guard goes is removed, so a failed entry leaves neither behind.
+struct TAbEntryFilesGuard {
+    ~TAbEntryFilesGuard() {
+        if (!Temp.empty()) FileServices::EraseFile(Temp);
+        if (!Placed.empty()) FileServices::EraseFile(Placed);
+    }
+    std::string Temp;
+    std::string Placed;
+};
+
+} // namespace
+
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) {
     TAbZipArchive& zip = AsZipArchive(Sender);
     std::string name = UseName;
     if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite))
         return;
-    std::string tempName;
-    bool written = false;
+    TAbEntryFilesGuard files;
     try {
         {
             // The temporary file sits beside its destination, so that it becomes the
             // destination by a rename instead of a copy.
             std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
             TAbTempFileStream temp(folder, false);
-            tempName = temp.TempFileName();
+            files.Temp = temp.TempFileName();
             AbUnzipToStream(Sender, Item, &temp);
         }
-        const std::string moved = tempName;
-        bool replaced = AbReplaceFile(tempName, name);
-        written = replaced;
-        if (replaced) tempName.clear();
-        if (!replaced || !FileServices::FileExists(name))
+        const std::string moved = files.Temp;
+        if (AbReplaceFile(files.Temp, name)) {
+            files.Temp.clear();
+            files.Placed = name;
+        }
+        if (files.Placed.empty() || !FileServices::FileExists(name))
             throw EAbException(FormatMoveError(moved, name));
         AbSetFileDate(name,
                       uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
         AbFileSetAttr(name, Item->GetExternalFileAttributes());
-    } catch (...) {
-        try {
-            throw;
-        } catch (const EAbUserAbort&) {
-            zip.Status = asInvalid;
-        } catch (...) {
-        }
-        // A failed entry leaves neither its temporary file nor a partial destination.
-        if (!tempName.empty()) FileServices::EraseFile(tempName);
-        if (written) FileServices::EraseFile(name);
+        files.Placed.clear();
+    } catch (const EAbUserAbort&) {
+        zip.Status = asInvalid;
         throw;
     }
 }
@@ -246,16 +261,16 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
                local.UncompressedSize == dir.UncompressedSize;
     if (same) same = UpToNul(local.FileName) == UpToNul(dir.FileName);
     if (!same) throw EAbZipInvalidLFH();
-    AbUnzipToStream(Sender, Item, &bitBucket);
+    UnzipEntry(zip, item, bitBucket, true);
 }
 
 // ---- Compressed methods ----
 
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
-                              uint32_t checkValue) {
+                              uint32_t checkValue, bool testOnly) {
     TAbDeflateHelper helper;
     uint32_t options = helper.Options();
-    if (dynamic_cast<TAbBitBucketStream*>(&out)) options |= dfc_TestOnly;
+    if (testOnly) options |= dfc_TestOnly;
     if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
     helper.dhSetOptions(options);
     helper.InputSize = item.GetCompressedSize();
