@@ -2,7 +2,7 @@
 
 #include "classlib/fileservices.h"
 #include "classlib/win32/dialogs.h"
-#include "installer/texts.h"
+#include "common/texts.h"
 
 TForm2* Form2 = nullptr;
 
@@ -49,11 +49,11 @@ void TForm2::DirectoryListBox1Change() {
 
 void TForm2::Edit1Change() {
     std::string text = Edit1.Text();
-    Button1.SetEnabled(!setup::Trim(text).empty() && text != ListFolderWithSeparator());
+    Button1.SetEnabled(!tarnwick::Trim(text).empty() && text != ListFolderWithSeparator());
 }
 
 void TForm2::Button1Click() {
-    std::string path = setup::Trim(Edit1.Text());
+    std::string path = tarnwick::Trim(Edit1.Text());
     if (FileServices::CreateFolder(path) != 0) {
         ShowMessage("Folder could not be created");
         return;

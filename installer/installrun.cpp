@@ -1,6 +1,7 @@
 // The install run: extraction of the payload into the installation folder, and the two
 // progress handlers the unzipper calls while it extracts.
 #include "archive/base/messages.h"
+#include "common/installlog.h"
 #include "installer/wizard.h"
 
 #include <windows.h>
@@ -9,7 +10,7 @@ void TForm1::RunInstall(const std::string& folder) {
     extracting_ = true;
     try {
         AbUnZipper1.SetBaseDirectory(folder);
-        AbUnZipper1.SetLogFile(folder + "\\InstallLog.Txt");
+        AbUnZipper1.SetLogFile(folder + "\\" + tarnwick::InstallLogName);
         AbUnZipper1.SetLogging(true);
         FinishPending = true;
         AbUnZipper1.ExtractFiles("*.*");

@@ -4,9 +4,9 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
+#include "common/texts.h"
 #include "installer/folderpicker.h"
 #include "installer/installrecord.h"
-#include "installer/texts.h"
 
 TForm1* Form1 = nullptr;
 
@@ -141,7 +141,7 @@ void TForm1::ShowPage(int page) {
 }
 
 void TForm1::Edit1Change() {
-    Button1.SetEnabled(!setup::Trim(Edit1.Text()).empty());
+    Button1.SetEnabled(!tarnwick::Trim(Edit1.Text()).empty());
 }
 
 void TForm1::Button1Click() {
@@ -157,7 +157,7 @@ void TForm1::Button1Click() {
 }
 
 std::string TForm1::InstallFolder() const {
-    return setup::WithoutTrailingBackslash(setup::Trim(Edit1.Text()));
+    return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(Edit1.Text()));
 }
 
 void TForm1::Install() {
@@ -190,7 +190,7 @@ void TForm1::Install() {
 }
 
 void TForm1::Button2Click() {
-    Form2->SelectFolder(setup::Trim(Edit1.Text()));
+    Form2->SelectFolder(tarnwick::Trim(Edit1.Text()));
     Edit1.SetText(Form2->SelectedPath);
 }
 

@@ -3,8 +3,9 @@
 #include "classlib/fileservices.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
-#include "classlib/win32/inifiles.h"
 #include "classlib/win32/shell.h"
+#include "common/installlog.h"
+#include "common/win32/installrecord.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/selfremoval.h"
 #include "uninstaller/uninstalltexts.h"
@@ -99,7 +100,7 @@ TForm1::TForm1() : TForm("TForm1") {
 }
 
 std::string TForm1::EntryOfLogLine(const std::string& line) {
-    return line.substr(0, line.find(' '));
+    return tarnwick::LogEntryName(line);
 }
 
 void TForm1::Refuse(const char* message) {
@@ -109,21 +110,20 @@ void TForm1::Refuse(const char* message) {
 
 void TForm1::FormCreate() {
     const std::string ownFolder = Application->ProgramFolder();
-    const std::string recordFile = ownFolder + "Install.ini";
+    const std::string recordFile = ownFolder + tarnwick::RecordFileName;
     if (!FileServices::FileExists(recordFile)) return Refuse(uninstall::MsgNoRecord);
 
-    TIniFile record(recordFile);
-    InstallationFolder = record.ReadString("Tarnwick", "InstallationFolder", "");
-    StartMenuFolder = record.ReadString("Tarnwick", "StartMenuFolder", "");
-    InstalledVersion = record.ReadString("Tarnwick", "Version", "");
+    const tarnwick::InstallRecord record = tarnwick::ReadInstallRecord(recordFile);
+    InstallationFolder = record.InstallationFolder;
+    StartMenuFolder = record.StartMenuFolder;
+    InstalledVersion = record.Version;
     // Every path of the run is formed from this folder: it must be the one we stand in.
     if (uninstall::CheckInstallationFolder(InstallationFolder, ownFolder) !=
         uninstall::TRecordProblem::rpNone)
         return Refuse(uninstall::MsgRecordNotThisFolder);
 
-    const std::string logFile = record.ReadString("Tarnwick", "InstallLogFile", "");
-    if (!FileServices::FileExists(logFile)) return Refuse(uninstall::MsgNoLog);
-    Memo1.Lines.LoadFromFile(record.ReadString("Tarnwick", "InstallLogFile", ""));
+    if (!FileServices::FileExists(record.InstallLogFile)) return Refuse(uninstall::MsgNoLog);
+    Memo1.Lines.LoadFromFile(record.InstallLogFile);
 }
 
 void TForm1::Button1Click() {
