@@ -3,10 +3,23 @@
 #include "classlib/fileservices.h"
 #include "classlib/win32/dialogs.h"
 #include "common/texts.h"
+#include "installer/controlids.h"
+
+#include <utility>
 
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2() : TForm("TForm2") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&DriveComboBox1, PickerId::DriveComboBox1},
+        {&DirectoryListBox1, PickerId::DirectoryListBox1},
+        {&Edit1, PickerId::Edit1},
+        {&Button1, PickerId::Button1},
+        {&Button3, PickerId::Button3},
+        {&Button2, PickerId::Button2},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Select Folder");
     SetBorderStyle(bsSingle);
     SetPosition(poDesktopCenter);

@@ -5,8 +5,11 @@
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
 #include "common/texts.h"
+#include "installer/controlids.h"
 #include "installer/folderpicker.h"
 #include "installer/installrecord.h"
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -14,6 +17,16 @@ static const TColor kPageColor = TColorRGB(228, 228, 228);
 static const TColor kFieldColor = TColorRGB(242, 242, 242);
 
 TForm1::TForm1() : TForm("TForm1") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&Panel1, WizardId::Panel1},   {&Label4, WizardId::Label4}, {&Label3, WizardId::Label3},
+        {&Label1, WizardId::Label1},   {&Edit1, WizardId::Edit1},   {&Button2, WizardId::Button2},
+        {&Label5, WizardId::Label5},   {&Edit2, WizardId::Edit2},   {&Panel3, WizardId::Panel3},
+        {&Label2, WizardId::Label2},   {&P, WizardId::P},           {&Panel4, WizardId::Panel4},
+        {&Button1, WizardId::Button1}, {&Label6, WizardId::Label6}, {&errMemo, WizardId::errMemo},
+        {&Button3, WizardId::Button3},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Tarnwick Setup");
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);

@@ -6,9 +6,12 @@
 #include "classlib/win32/shell.h"
 #include "common/installlog.h"
 #include "common/win32/installrecord.h"
+#include "uninstaller/controlids.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/selfremoval.h"
 #include "uninstaller/uninstalltexts.h"
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -21,6 +24,18 @@ TFont Arial(int height, TFontStyles style) {
 } // namespace
 
 TForm1::TForm1() : TForm("TForm1") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&Panel2, UninstallId::Panel2},   {&Label1, UninstallId::Label1},
+        {&Label2, UninstallId::Label2},   {&Label3, UninstallId::Label3},
+        {&Button1, UninstallId::Button1}, {&Button2, UninstallId::Button2},
+        {&Panel1, UninstallId::Panel1},   {&Label5, UninstallId::Label5},
+        {&Label4, UninstallId::Label4},   {&ProgressBar1, UninstallId::ProgressBar1},
+        {&Memo1, UninstallId::Memo1},     {&Memo2, UninstallId::Memo2},
+        {&Memo3, UninstallId::Memo3},     {&L, UninstallId::L},
+        {&Memo4, UninstallId::Memo4},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Uninstall");
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);

@@ -2,6 +2,7 @@
 #include "classlib/win32/shelllink.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
+#include "uninstaller/controlids.h"
 #include "uninstaller/tests/installation.h"
 
 #include "testsupport/registrysandbox.h"
@@ -15,7 +16,6 @@ using namespace registrytest;
 
 namespace {
 
-constexpr int YesButtonId = 104; // checked in-process by UninstallForm.PagesAndControls
 const char* const Env = tarnwick::EnvironmentKey;
 const char* const Product = tarnwick::ProductKey;
 
@@ -98,7 +98,7 @@ TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
     ASSERT_TRUE(
         WaitFor([&] { return (window = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 20000));
     if (pause) Sleep(std::atoi(pause));
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(YesButtonId, BN_CLICKED), 0);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(UninstallId::Button1, BN_CLICKED), 0);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
