@@ -14,7 +14,7 @@ constexpr int32_t MaxMatch64 = 65538;
 TAbDfOutputWindow::TAbDfOutputWindow(TStream* stream, TStream* /*log*/, bool testOnly,
                                      int32_t partSize, bool useCRC32, bool useDeflate64)
     : FStream(stream), FTestOnly(testOnly), FUseCRC32(useCRC32) {
-    FWritePoint = useDeflate64 ? 98304 : 65536;
+    FWritePoint = WritePointFor(useDeflate64);
     FBufSize = FWritePoint + (useDeflate64 ? MaxMatch64 : 258);
     FPartSize = partSize <= 0 ? 0 : partSize > FWritePoint ? FWritePoint : partSize;
     FBuffer.reset(new uint8_t[FBufSize + CopySlack]);
