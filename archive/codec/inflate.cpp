@@ -398,7 +398,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     const bool testOnly = (helper.Options() & dfc_TestOnly) != 0;
     const bool deflate64 = (helper.Options() & dfc_UseDeflate64) != 0;
     const int64_t sourceStart = Source->Position();
-    const int64_t destStart = testOnly ? 0 : Dest->Position();
+    // Counted by the window, so that the destination is never asked for its position.
+    int64_t produced = 0;
 
     uint32_t result = 0;
     std::unique_ptr<TAbLogger> log;
@@ -437,13 +438,16 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
                 }
             } while (!last);
             result = window.swGetChecksum();
+            produced = window.Produced();
             if (testOnly && Settings)
                 Settings->OutputCount = static_cast<int32_t>(window.Position());
         } catch (const EAbPartSizedInflate&) {
             window.swWriteToStream(true);
+            produced = window.Produced();
             result = 0;
         } catch (const EAbAbortProgress&) {
             window.swWriteToStream(true);
+            produced = window.Produced();
             result = 0;
         }
     } catch (const EAbInternalInflateError& e) {
@@ -452,7 +456,7 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     }
     if (Settings) {
         Settings->InputCount = static_cast<int32_t>(Source->Position() - sourceStart);
-        if (!testOnly) Settings->OutputCount = static_cast<int32_t>(Dest->Position() - destStart);
+        if (!testOnly) Settings->OutputCount = static_cast<int32_t>(produced);
     }
     return result;
 }

@@ -81,10 +81,8 @@ void TAbDfOutputWindow::swWriteToStream(bool all) {
         AbUpdateCRCBuffer(FChecksum, FBuffer.get(), n);
     else
         AbUpdateAdlerBuffer(FChecksum, FBuffer.get(), n);
-    if (FTestOnly)
-        FPassedOut += n;
-    else
-        FStream->WriteBuffer(FBuffer.get(), n);
+    if (!FTestOnly) FStream->WriteBuffer(FBuffer.get(), n);
+    FPassedOut += n;
     if (all) {
         FCurrent = 0;
     } else {

@@ -24,6 +24,8 @@ public:
     void AddLenDist(int32_t length, int32_t distance);
     void AddBuffer(const void* buffer, int32_t count);
     int64_t Position();
+    // Bytes produced so far, written out or not.
+    int64_t Produced() const { return FPassedOut + FCurrent; }
     uint32_t swGetChecksum();
     void swWriteToStream(bool all);
 
