@@ -121,7 +121,7 @@ TAbArchive::TAbArchive(const std::string& fileName, uint16_t mode) {
     span->OnRequestImage = [this](TObject* sender, int32_t n, std::string& name, bool& abort) {
         DoSpanningMediaRequest(sender, n, name, abort);
     };
-    Stream = span;
+    Stream = SpanStream = span;
     OwnsStream = true;
     ArchiveName = fileName;
     OnProgress = [this](uint8_t progress, bool& abort) { DoProgress(progress, abort); };

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 // ---- Temporary file ----
@@ -54,45 +55,37 @@ static void CheckVersion(const TAbZipItem& item) {
     if ((item.VersionNeededToExtract() & 0xFF) > 21) throw EAbZipVersion();
 }
 
-static void AskForPassword(TAbZipArchive& zip, bool& abort) {
-    abort = false;
-    if (!zip.OnNeedPassword) return;
+// Asks the archive's password event for another password; a non-empty answer is kept for the
+// entries that follow.
+static std::string AskForPassword(TAbZipArchive& zip) {
+    if (!zip.OnNeedPassword) return zip.Password;
     std::string answer = zip.Password;
     zip.OnNeedPassword(&zip, answer);
-    if (answer.empty())
-        abort = true;
-    else
-        zip.Password = answer;
+    if (!answer.empty()) zip.Password = answer;
+    return answer;
 }
 
-static void EnsurePassword(TAbZipArchive& zip, int& count, bool& abort) {
-    if (zip.Password.empty()) {
-        AskForPassword(zip, abort);
-        count++;
-    }
-    if (zip.Password.empty()) throw EAbZipInvalidPassword();
+// The password dialogue of a stored or deflated entry: attempt decides whether a password
+// opens the entry.
+static void TryPasswords(TAbZipArchive& zip, bool triesLastAnswer,
+                         const std::function<bool(const std::string&)>& attempt) {
+    TAbPasswordRules rules;
+    rules.TriesLastAnswer = triesLastAnswer;
+    AbTryPasswords(
+        zip.Password, zip.PasswordRetries, rules, [&zip] { return AskForPassword(zip); }, attempt);
 }
 
 // ---- Methods ----
 
-// A decrypting stream whose header has verified, after the password dialogue: the password
-// held, then up to PasswordRetries answers.
+// A decrypting stream whose header has verified: the password held, then up to
+// PasswordRetries answers.
 static std::unique_ptr<TAbDfDecryptStream> OpenDecryptStream(TAbZipArchive& zip,
                                                              uint32_t checkValue) {
-    int count = 0;
-    bool abort = false;
-    EnsurePassword(zip, count, abort);
-    if (abort) throw EAbUserAbort();
-    auto stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
-    bool valid = stream->IsValid();
-    while (!valid && zip.PasswordRetries > count) {
-        AskForPassword(zip, abort);
-        if (abort) throw EAbUserAbort();
-        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
-        valid = stream->IsValid();
-        count++;
-    }
-    if (!valid) throw EAbZipInvalidPassword();
+    std::unique_ptr<TAbDfDecryptStream> stream;
+    TryPasswords(zip, true, [&](const std::string& password) {
+        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, password);
+        return stream->IsValid();
+    });
     return stream;
 }
 
@@ -140,17 +133,16 @@ static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
 }
 
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
-                              uint32_t checkValue);
+                              uint32_t checkValue, bool testOnly);
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue);
 
 // ---- Entry to stream ----
 
-void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
-    TAbZipArchive& zip = AsZipArchive(Sender);
-    TAbZipItem& item = AsZipItem(Item);
+// Decodes the entry into out and checks its CRC; testOnly lets the inflater keep its output
+// to itself.
+static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& out, bool testOnly) {
     TAbZipLocalFileHeader local;
-    if (!OutStream) throw EAbBadStream();
     CheckVersion(item);
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), false);
     zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
@@ -161,16 +153,23 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
                                     : item.GetCRC32();
     uint32_t crc;
     switch (local.CompressionMethod()) {
-    case cmStored: crc = UnzipStored(zip, item, *OutStream, checkValue); break;
+    case cmStored: crc = UnzipStored(zip, item, out, checkValue); break;
     case cmDeflated:
-    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, *OutStream, checkValue); break;
-    default: crc = UnzipLegacy(zip, item, *OutStream, checkValue); break;
+    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue, testOnly); break;
+    default: crc = UnzipLegacy(zip, item, out, checkValue); break;
     }
     if (crc != item.GetCRC32()) {
         if (!zip.OnProcessItemFailure) throw EAbZipBadCRC();
         zip.LastFailureMessage = AbStrRes(AbZipBadCRC);
         zip.OnProcessItemFailure(&zip, &item, ptExtract, ecArchive, AbZipBadCRC);
     }
+}
+
+void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
+    TAbZipArchive& zip = AsZipArchive(Sender);
+    TAbZipItem& item = AsZipItem(Item);
+    if (!OutStream) throw EAbBadStream();
+    UnzipEntry(zip, item, *OutStream, false);
 }
 
 // ---- Entry to file ----
@@ -182,41 +181,50 @@ static std::string FormatMoveError(const std::string& from, const std::string& t
     return text;
 }
 
+namespace {
+
+// The files of one entry on their way: the temporary file until it becomes the destination,
+// then the destination until its date and attributes are set. What is still held when the
+// guard goes is removed, so a failed entry leaves neither behind.
+struct TAbEntryFilesGuard {
+    ~TAbEntryFilesGuard() {
+        if (!Temp.empty()) FileServices::EraseFile(Temp);
+        if (!Placed.empty()) FileServices::EraseFile(Placed);
+    }
+    std::string Temp;
+    std::string Placed;
+};
+
+} // namespace
+
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) {
     TAbZipArchive& zip = AsZipArchive(Sender);
     std::string name = UseName;
     if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite))
         return;
-    std::string tempName;
-    bool written = false;
+    TAbEntryFilesGuard files;
     try {
         {
             // The temporary file sits beside its destination, so that it becomes the
             // destination by a rename instead of a copy.
             std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
             TAbTempFileStream temp(folder, false);
-            tempName = temp.TempFileName();
+            files.Temp = temp.TempFileName();
             AbUnzipToStream(Sender, Item, &temp);
         }
-        const std::string moved = tempName;
-        bool replaced = AbReplaceFile(tempName, name);
-        written = replaced;
-        if (replaced) tempName.clear();
-        if (!replaced || !FileServices::FileExists(name))
+        const std::string moved = files.Temp;
+        if (AbReplaceFile(files.Temp, name)) {
+            files.Temp.clear();
+            files.Placed = name;
+        }
+        if (files.Placed.empty() || !FileServices::FileExists(name))
             throw EAbException(FormatMoveError(moved, name));
         AbSetFileDate(name,
                       uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
         AbFileSetAttr(name, Item->GetExternalFileAttributes());
-    } catch (...) {
-        try {
-            throw;
-        } catch (const EAbUserAbort&) {
-            zip.Status = asInvalid;
-        } catch (...) {
-        }
-        // A failed entry leaves neither its temporary file nor a partial destination.
-        if (!tempName.empty()) FileServices::EraseFile(tempName);
-        if (written) FileServices::EraseFile(name);
+        files.Placed.clear();
+    } catch (const EAbUserAbort&) {
+        zip.Status = asInvalid;
         throw;
     }
 }
@@ -253,38 +261,34 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
                local.UncompressedSize == dir.UncompressedSize;
     if (same) same = UpToNul(local.FileName) == UpToNul(dir.FileName);
     if (!same) throw EAbZipInvalidLFH();
-    AbUnzipToStream(Sender, Item, &bitBucket);
+    UnzipEntry(zip, item, bitBucket, true);
 }
 
 // ---- Compressed methods ----
 
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
-                              uint32_t checkValue) {
+                              uint32_t checkValue, bool testOnly) {
     TAbDeflateHelper helper;
     uint32_t options = helper.Options();
-    if (dynamic_cast<TAbBitBucketStream*>(&out)) options |= dfc_TestOnly;
+    if (testOnly) options |= dfc_TestOnly;
     if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
     helper.dhSetOptions(options);
     helper.InputSize = item.GetCompressedSize();
     helper.dhSetOnProgressStep([&zip](int32_t percent) { zip.DoInflateProgress(percent); });
     if (!item.GetIsEncrypted()) return Inflate(zip.Stream, &out, &helper);
 
-    int count = 0;
-    bool abort = false;
-    EnsurePassword(zip, count, abort);
-    if (abort) throw EAbUserAbort();
     helper.dhSetCheckValue(checkValue);
-    for (;;) {
-        helper.dhSetPassphrase(zip.Password);
+    uint32_t crc = 0;
+    TryPasswords(zip, false, [&](const std::string& password) {
+        helper.dhSetPassphrase(password);
         try {
-            return Inflate(zip.Stream, &out, &helper);
+            crc = Inflate(zip.Stream, &out, &helper);
+            return true;
         } catch (const EAbInflatePasswordError&) {
-            AskForPassword(zip, abort);
-            if (abort) throw EAbUserAbort();
-            if (++count >= zip.PasswordRetries) break;
+            return false;
         }
-    }
-    throw EAbZipInvalidPassword();
+    });
+    return crc;
 }
 
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
@@ -300,11 +304,8 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         decoder->Retries = zip.PasswordRetries;
     }
     TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
-    helper.DictionarySize = item.DictionarySize();
-    helper.CompressedSize = item.GetCompressedSize();
-    helper.UnCompressedSize = int32_t(item.GetUncompressedSize());
-    helper.CompressionMethod = item.CompressionMethod();
-    helper.ShannonFanoTreeCount = item.ShannonFanoTreeCount();
+    helper.SetEntry(uint8_t(item.CompressionMethod()), item.GeneralPurposeBitFlag(),
+                    item.GetCompressedSize(), item.GetUncompressedSize());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
     if (zip.Spanned) {
         helper.Spanned = true;
@@ -312,7 +313,8 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         helper.CurrentDisk = zip.CurrentDisk;
         helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
             zip.CurrentDisk = uint16_t(disk);
-            zip.DoRequestNthImage(disk, stream, abort);
+            zip.DoRequestNthImage(disk, abort);
+            stream = zip.Stream;
         };
     }
     return helper.Execute();
