@@ -2,6 +2,7 @@
 
 #include "archive/codec/crc32.h"
 #include "archive/codec/inflateerrors.h"
+#include "archive/codec/outwindow.h"
 #include "archive/tests/inflatetestutil.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,9 @@ TEST(Inflate, TwoMaximalDeflate64MatchesJustBelowTheWritePoint) {
     // 65538 bytes in a row, more than the room past the write point.
     BitWriter w;
     std::vector<uint8_t> expect;
-    for (uint32_t len : {65535u, 32768u}) {
+    for (uint32_t left = TAbDfOutputWindow::WritePointFor(true) - 1; left > 0;) {
+        uint32_t len = left < 65535 ? left : 65535;
+        left -= len;
         w.Put(0, 1);
         w.Put(0, 2);
         std::vector<uint8_t> b = {uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
