@@ -1,5 +1,6 @@
 #include "archive/base/errors.h"
 #include "archive/base/messages.h"
+#include "archive/tests/extraction.h"
 #include "archive/tests/zipbuilder.h"
 #include "archive/unzipper.h"
 #include "archive/zip/extractentry.h"
@@ -13,42 +14,6 @@
 using namespace zipbuilder;
 
 namespace {
-
-struct Failure {
-    std::string name;
-    TAbErrorClass errorClass;
-    int32_t code;
-};
-
-// An unzipper extracting a built archive below out/ with paths restored.
-struct Extraction {
-    ScratchDir dir;
-    TAbUnZipper z;
-    std::vector<Failure> failures;
-    std::string out;
-
-    explicit Extraction(const std::vector<Entry>& entries) {
-        out = dir / "out";
-        std::filesystem::create_directory(ToNativePath(out));
-        z.OnProcessItemFailure = [this](TObject*, TAbArchiveItem* item, TAbProcessType,
-                                        TAbErrorClass c, int32_t code) {
-            failures.push_back({item->GetFileName(), c, code});
-        };
-        z.SetFileName(dir.Write("test.zip", Build(entries)[0]));
-        z.SetBaseDirectory(out);
-        z.SetExtractOptions({eoCreateDirs, eoRestorePath});
-    }
-    std::string Out(const std::string& name) const { return out + ScratchDir::Sep() + name; }
-    std::string Read(const std::string& name) const { return ScratchDir::Read(Out(name)); }
-    // Files left in out/ other than the expected ones: temporary files, for instance.
-    std::vector<std::string> Listing() const {
-        std::vector<std::string> names;
-        for (auto& e : std::filesystem::recursive_directory_iterator(ToNativePath(out)))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 TEST(Unzip, StoredEntriesWithTimeAndFolders) {
     std::string big(5000, '\0');
@@ -130,16 +95,16 @@ TEST(Unzip, OverwriteRefusedSkipsSilently) {
     EXPECT_EQ(x.Read("a.txt"), "old");
 }
 
-TEST(Unzip, AbortInAStoredEntryInvalidatesTheArchive) {
+TEST(Unzip, AbortInAStoredEntryFailsThatEntryOnly) {
     Extraction x({{"a.bin", std::string(4096, 'a')}, {"b.bin", "b"}});
-    x.z.OnArchiveItemProgress = [](TObject*, TAbArchiveItem*, uint8_t p, bool& abort) {
-        abort = p >= 50;
+    x.z.OnArchiveItemProgress = [](TObject*, TAbArchiveItem* item, uint8_t p, bool& abort) {
+        abort = item->GetFileName() == "a.bin" && p >= 50;
     };
-    EXPECT_THROW(x.z.ExtractFiles("*.*"), EAbNoArchive);
+    x.z.ExtractFiles("*.*");
     ASSERT_EQ(x.failures.size(), 1u);
     EXPECT_EQ(x.failures[0].code, AbUserAbort);
-    EXPECT_EQ(x.z.Status(), asInvalid);
-    EXPECT_TRUE(x.Listing().empty());
+    EXPECT_EQ(x.z.Status(), asIdle);
+    EXPECT_EQ(x.Listing(), (std::vector<std::string>{"b.bin"}));
 }
 
 TEST(EntryTest, LocalHeaderDifferencesThatAreLegitimate) {
