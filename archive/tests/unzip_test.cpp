@@ -118,19 +118,30 @@ TEST(EntryTest, LocalHeaderDifferencesThatAreLegitimate) {
     EXPECT_TRUE(x.failures.empty());
 }
 
+// Any one field of the local header that differs from the directory fails the entry test.
 TEST(EntryTest, RealDifferencesFail) {
-    // A local header whose name differs from the directory's.
-    std::string zip = Build({{"a.txt", "x"}, {"b.txt", "y"}})[0];
-    zip[30] = 'z'; // first local name
-    ScratchDir dir;
-    TAbUnZipper z;
-    std::vector<int32_t> codes;
-    z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
-                                 int32_t code) { codes.push_back(code); };
-    z.SetFileName(dir.Write("t.zip", zip));
-    z.TestAt(0);
-    z.TestAt(1);
-    EXPECT_EQ(codes, std::vector<int32_t>{AbInvalidLFH});
+    struct Case {
+        const char* field;
+        size_t at; // in the first local header
+        uint8_t bits;
+    } cases[] = {{"version", 4, 0x01},      {"flags", 6, 0x02}, {"method", 8, 0x08},
+                 {"time", 10, 0x01},        {"date", 12, 0x01}, {"CRC", 14, 0x01},
+                 {"packed size", 18, 0x01}, {"size", 22, 0x01}, {"name", 30, 0x01}};
+    const std::string zip = Build({{"a.txt", "x"}, {"b.txt", "y"}})[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string damaged = zip;
+        damaged[c.at] = char(damaged[c.at] ^ c.bits);
+        ScratchDir dir;
+        TAbUnZipper z;
+        std::vector<int32_t> codes;
+        z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                     int32_t code) { codes.push_back(code); };
+        z.SetFileName(dir.Write("t.zip", damaged));
+        z.TestAt(0);
+        z.TestAt(1);
+        EXPECT_EQ(codes, std::vector<int32_t>{AbInvalidLFH});
+    }
 }
 
 TEST(Passwords, StoredEntriesTryTheHeldPasswordAndUpToThreeAnswers) {
@@ -384,7 +395,11 @@ TEST(SplitSets, VolumesNamedByTheImageRequest) {
         EXPECT_TRUE(codes.empty());
         EXPECT_EQ(ScratchDir::Read(dir / "big.bin"), big);
         EXPECT_EQ(ScratchDir::Read(dir / "small.txt"), "small");
-        EXPECT_FALSE(asked.empty());
+        // Opened through its first volume, the set asks for its last (-1) to read the
+        // directory; big.bin then runs from the first volume through the others.
+        const std::vector<int32_t> volumes =
+            open == names[0] ? std::vector<int32_t>{-1, 0, 1, 2} : std::vector<int32_t>{0, 1, 2};
+        EXPECT_EQ(asked, volumes);
         // A cancelled request fails the entry that needed the volume.
         asked.clear();
         cancel = true;
@@ -395,7 +410,12 @@ TEST(SplitSets, VolumesNamedByTheImageRequest) {
         cancel = true;
         z.ExtractFiles("small.txt");
         EXPECT_TRUE(codes.empty()) << "small.txt lies on the last volume";
+        EXPECT_TRUE(asked.empty());
         z.ExtractAt(0, "");
+        EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
+        EXPECT_EQ(asked, std::vector<int32_t>{0});
+        // Only that entry: the archive stays open for the next.
+        z.ExtractFiles("small.txt");
         EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
     }
 }
