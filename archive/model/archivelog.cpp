@@ -1,6 +1,7 @@
 // The archive log: one line when logging starts and one per confirmed item operation.
 #include "archive/base/errors.h"
 #include "archive/base/messages.h"
+#include "archive/base/utils.h"
 #include "archive/model/archivemodel.h"
 
 #include "classlib/datetimetext.h"
@@ -37,5 +38,7 @@ void TAbArchive::MakeLogEntry(const std::string& name, TAbLogType logType) {
         return;
     // The line goes out whole in one write, however long the name.
     std::string line = name + word + DateTimeText() + "\r\n";
-    LogStream->Write(line.data(), static_cast<int32_t>(line.size()));
+    if (LogStream->Write(line.data(), static_cast<int32_t>(line.size())) !=
+        static_cast<int32_t>(line.size()))
+        AbRaiseWriteError(LogFile);
 }

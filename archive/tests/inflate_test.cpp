@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -441,10 +443,26 @@ TEST(Inflate, ProgressAbortEndsQuietlyWithWhatWasProduced) {
     RunInflate(stream, &h);
     EXPECT_GE(seen.at(0), 199);
 
-    h.dhSetOnProgressStep([](int32_t) { throw EAbAbortProgress(); });
-    Result r = RunInflate(stream, &h);
+    // Aborted once output exists: what was produced is kept, no checksum is given. Stored
+    // blocks of 60000 bytes take several refills of the input.
+    std::vector<uint8_t> plain, stored;
+    for (int block = 0; block < 4; ++block) {
+        stored.push_back(block == 3 ? 1 : 0);
+        stored.insert(stored.end(), {0x60, 0xEA, 0x9F, 0x15}); // 60000 and its complement
+        for (int i = 0; i < 60000; ++i) plain.push_back(static_cast<uint8_t>(i * 7 + block));
+        stored.insert(stored.end(), plain.end() - 60000, plain.end());
+    }
+    int calls = 0;
+    h.InputSize = -1;
+    h.dhSetOnProgressStep([&](int32_t) {
+        if (++calls == 3) throw EAbAbortProgress();
+    });
+    Result r = RunInflate(stored, &h);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(r.checksum, 0u);
-    EXPECT_TRUE(r.output.empty());
+    ASSERT_FALSE(r.output.empty());
+    ASSERT_LT(r.output.size(), plain.size());
+    EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), plain.begin()));
 }
 
 TEST(Inflate, LogFileGetsItsLinesAndTheInternalCause) {

@@ -9,6 +9,7 @@
 #include "archive/codec/legacy/legacydecoder.h"
 #include "archive/codec/zipcrypt.h"
 #include "archive/zip/bitbucket.h"
+#include "archive/zip/entrysink.h"
 
 #include "classlib/exceptions.h"
 #include "classlib/filepaths.h"
@@ -133,15 +134,15 @@ static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
 }
 
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
-                              uint32_t checkValue, bool testOnly);
+                              uint32_t checkValue);
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue);
 
 // ---- Entry to stream ----
 
-// Decodes the entry into out and checks its CRC; testOnly lets the inflater keep its output
-// to itself.
-static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& out, bool testOnly) {
+// Decodes the entry into out, no further than its declared size, and checks its size and CRC;
+// any failure raises.
+static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& dest) {
     TAbZipLocalFileHeader local;
     CheckVersion(item);
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), false);
@@ -151,28 +152,56 @@ static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& out, bool 
     const uint32_t checkValue = (local.GeneralPurposeBitFlag & Ab_FlagDataDescriptor)
                                     ? uint32_t(local.LastModFileTime) << 16
                                     : item.GetCRC32();
+    TAbEntrySink out(dest, item.GetUncompressedSize(), item.GetFileName());
     uint32_t crc;
     switch (local.CompressionMethod()) {
     case cmStored: crc = UnzipStored(zip, item, out, checkValue); break;
     case cmDeflated:
-    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue, testOnly); break;
+    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue); break;
     default: crc = UnzipLegacy(zip, item, out, checkValue); break;
     }
-    if (crc != item.GetCRC32()) {
-        if (!zip.OnProcessItemFailure) throw EAbZipBadCRC();
-        zip.LastFailureMessage = AbStrRes(AbZipBadCRC);
-        zip.OnProcessItemFailure(&zip, &item, ptExtract, ecArchive, AbZipBadCRC);
-    }
+    out.CheckComplete();
+    if (crc != item.GetCRC32()) throw EAbZipBadCRC();
 }
 
 void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
     TAbZipArchive& zip = AsZipArchive(Sender);
     TAbZipItem& item = AsZipItem(Item);
     if (!OutStream) throw EAbBadStream();
-    UnzipEntry(zip, item, *OutStream, false);
+    UnzipEntry(zip, item, *OutStream);
 }
 
 // ---- Entry to file ----
+
+uint32_t AbZipFileAttributes(const TAbZipItem& item) {
+    const uint32_t external = item.GetExternalFileAttributes();
+    switch (item.VersionMadeBy() >> 8) {
+    case hosDOS:
+    case 10: // Windows NTFS
+    case 11: // VFAT
+    case 14: // VFAT of later writers
+        return external & (FileServices::faReadOnly | FileServices::faHidden |
+                           FileServices::faSysFile | FileServices::faArchive);
+    case 3:    // Unix
+    case 19: { // Darwin
+        const uint32_t mode = external >> 16;
+        return mode != 0 && (mode & 0222) == 0 ? FileServices::faReadOnly : 0;
+    }
+    default: return 0;
+    }
+}
+
+// The finished temporary file in place of the destination. A read-only destination left by an
+// earlier extraction gives way; it keeps its attribute when the rename fails.
+static bool PutInPlace(const std::string& temp, const std::string& dest) {
+    const uint32_t attributes = FileServices::GetAttributes(dest);
+    const bool readOnly =
+        attributes != FileServices::faInvalid && (attributes & FileServices::faReadOnly);
+    if (readOnly) FileServices::SetAttributes(dest, attributes & ~FileServices::faReadOnly);
+    if (AbReplaceFile(temp, dest)) return true;
+    if (readOnly) FileServices::SetAttributes(dest, attributes);
+    return false;
+}
 
 static std::string FormatMoveError(const std::string& from, const std::string& to) {
     std::string text = AbMoveFileErrorS;
@@ -203,30 +232,24 @@ void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) 
     if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite))
         return;
     TAbEntryFilesGuard files;
-    try {
-        {
-            // The temporary file sits beside its destination, so that it becomes the
-            // destination by a rename instead of a copy.
-            std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
-            TAbTempFileStream temp(folder, false);
-            files.Temp = temp.TempFileName();
-            AbUnzipToStream(Sender, Item, &temp);
-        }
-        const std::string moved = files.Temp;
-        if (AbReplaceFile(files.Temp, name)) {
-            files.Temp.clear();
-            files.Placed = name;
-        }
-        if (files.Placed.empty() || !FileServices::FileExists(name))
-            throw EAbException(FormatMoveError(moved, name));
-        AbSetFileDate(name,
-                      uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
-        AbFileSetAttr(name, Item->GetExternalFileAttributes());
-        files.Placed.clear();
-    } catch (const EAbUserAbort&) {
-        zip.Status = asInvalid;
-        throw;
+    {
+        // The temporary file sits beside its destination, so that it becomes the destination
+        // by a rename instead of a copy; until then the destination is not touched.
+        std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
+        TAbTempFileStream temp(folder, false);
+        files.Temp = temp.TempFileName();
+        AbUnzipToStream(Sender, Item, &temp);
     }
+    const std::string moved = files.Temp;
+    if (PutInPlace(files.Temp, name)) {
+        files.Temp.clear();
+        files.Placed = name;
+    }
+    if (files.Placed.empty() || !FileServices::FileExists(name))
+        throw EAbException(FormatMoveError(moved, name));
+    AbSetFileDate(name, uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
+    AbFileSetAttr(name, AbZipFileAttributes(AsZipItem(Item)));
+    files.Placed.clear();
 }
 
 // ---- Entry test ----
@@ -261,21 +284,34 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
                local.UncompressedSize == dir.UncompressedSize;
     if (same) same = UpToNul(local.FileName) == UpToNul(dir.FileName);
     if (!same) throw EAbZipInvalidLFH();
-    UnzipEntry(zip, item, bitBucket, true);
+    UnzipEntry(zip, item, bitBucket);
 }
 
 // ---- Compressed methods ----
 
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
-                              uint32_t checkValue, bool testOnly) {
+                              uint32_t checkValue) {
     TAbDeflateHelper helper;
     uint32_t options = helper.Options();
-    if (testOnly) options |= dfc_TestOnly;
     if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
     helper.dhSetOptions(options);
     helper.InputSize = item.GetCompressedSize();
-    helper.dhSetOnProgressStep([&zip](int32_t percent) { zip.DoInflateProgress(percent); });
-    if (!item.GetIsEncrypted()) return Inflate(zip.Stream, &out, &helper);
+    // The inflater ends quietly when its progress is aborted: the abort is remembered here
+    // and fails the entry.
+    bool aborted = false;
+    helper.dhSetOnProgressStep([&zip, &aborted](int32_t percent) {
+        try {
+            zip.DoInflateProgress(percent);
+        } catch (const EAbAbortProgress&) {
+            aborted = true;
+            throw;
+        }
+    });
+    auto finished = [&aborted](uint32_t crc) {
+        if (aborted) throw EAbUserAbort();
+        return crc;
+    };
+    if (!item.GetIsEncrypted()) return finished(Inflate(zip.Stream, &out, &helper));
 
     helper.dhSetCheckValue(checkValue);
     uint32_t crc = 0;
@@ -288,7 +324,7 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
             return false;
         }
     });
-    return crc;
+    return finished(crc);
 }
 
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,

@@ -118,7 +118,7 @@ void TAbUnzipHelper::uzReadNextPrim() {
 
 void TAbUnzipHelper::uzFlushOutBuf() {
     if (outCount_ > 0) {
-        writer_->Write(outBuf_.get(), outCount_);
+        writer_->WriteBuffer(outBuf_.get(), outCount_);
         total_ += outCount_;
         AbUpdateCRCBuffer(crc_, outBuf_.get(), outCount_);
         outCount_ = 0;
