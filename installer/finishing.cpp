@@ -2,6 +2,7 @@
 #include "classlib/stringlist.h"
 #include "classlib/win32/shell.h"
 #include "common/shortcuttable.h"
+#include "installer/appsentry.h"
 #include "installer/installrecord.h"
 #include "installer/registrywriter.h"
 #include "installer/texts.h"
@@ -32,6 +33,7 @@ void TForm1::FinishInstallation() {
         setup::UpdateRegistryValue(setup::kProductKey, "InstallPath", folder, false, false, warn);
     }
     setup::UpdateRegistryValue(setup::kProductKey, "Versions", PayloadVersion, true, false, warn);
+    setup::WriteAppsEntry(folder, PayloadVersion, setup::PayloadKilobytes(AbUnZipper1), warn);
 
     BroadcastSettingChange("Environment", 5000);
     ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);

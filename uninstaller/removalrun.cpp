@@ -4,6 +4,7 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/shell.h"
 #include "common/shortcuttable.h"
+#include "uninstaller/appsentrycleanup.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/registrycleanup.h"
 #include "uninstaller/selfremoval.h"
@@ -65,6 +66,7 @@ void TForm1::FinalTick() {
     DeleteRecordFile(InstallationFolder + "\\Install.ini");
     DeleteRecordFile(InstallationFolder + "\\InstallLog.Txt");
     uninstall::CleanPathAndRegistry(InstallationFolder, InstalledVersion);
+    uninstall::RemoveAppsEntry(InstallationFolder);
     BroadcastSettingChange("Environment", 5000);
     StartSelfRemoval();
     Close();

@@ -1,5 +1,5 @@
 // What the installer's tests change on the machine, put back afterwards: the system search
-// path, the product's registry key and the test's Start Menu folders.
+// path, the product's registry key, its Apps & Features entry and the test's Start Menu folders.
 #pragma once
 
 #include "classlib/win32/registry.h"
@@ -38,7 +38,10 @@ public:
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
         reg.DeleteKey("SOFTWARE\\Quarnel");
+        reg.DeleteKey(kAppsEntry);
     }
+    static constexpr const char* kAppsEntry =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarnwick";
     static constexpr const char* kEnvironment =
         "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
