@@ -36,7 +36,7 @@ void TForm1::FinishInstallation() {
     setup::WriteAppsEntry(folder, PayloadVersion, setup::PayloadKilobytes(AbUnZipper1), warn);
 
     BroadcastSettingChange("Environment", 5000);
-    ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
+    if (OpenReadme) ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
     FinishPending = false;
 }
 
