@@ -1,9 +1,12 @@
 #include "installer/commandline.h"
 
 #include "classlib/win32/commandline.h"
-#include "installer/texts.h"
+#include "common/texts.h"
 
 namespace setup {
+
+using tarnwick::SameTextNoCase;
+using tarnwick::Trim;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "classlib/win32/inifiles.h"
 #include "classlib/win32/registry.h"
+#include "common/registrykeys.h"
 
 #include <locale>
 #include <sstream>
@@ -10,26 +11,28 @@
 
 namespace setup {
 
-const char* const kProductKey = "SOFTWARE\\Quarnel\\Tarnwick";
-const char* const kRecordSection = "Tarnwick";
 const char* const kVersionFileName = "Tarnwick.ini";
-const char* const kRecordFileName = "Install.ini";
 
-static std::string ReadVersionFrom(const std::string& iniFile, const WarningSink& warn) {
+static const char* const kVersionWarning = "Could not retrieve software version from Tarnwick.ini.";
+
+// The version file has the record's section and "Version" key, and nothing else.
+std::string ReadPayloadVersion(const std::string& programFolder, const WarningSink& warn) {
     try {
-        return TIniFile(iniFile).ReadString(kRecordSection, "Version", "");
+        return TIniFile(programFolder + kVersionFileName)
+            .ReadString(tarnwick::RecordSection, "Version", "");
     } catch (const std::exception&) {
-        warn("Could not retrieve software version from Tarnwick.ini.");
+        warn(kVersionWarning);
         return {};
     }
 }
 
-std::string ReadPayloadVersion(const std::string& programFolder, const WarningSink& warn) {
-    return ReadVersionFrom(programFolder + kVersionFileName, warn);
-}
-
 std::string ReadInstalledVersion(const std::string& folder, const WarningSink& warn) {
-    return ReadVersionFrom(folder + "\\" + kRecordFileName, warn);
+    try {
+        return tarnwick::ReadInstallRecord(folder + "\\" + tarnwick::RecordFileName).Version;
+    } catch (const std::exception&) {
+        warn(kVersionWarning);
+        return {};
+    }
 }
 
 bool VersionGreaterBytewise(const std::string& a, const std::string& b) {
@@ -67,9 +70,9 @@ bool NewerVersionRegistered(const std::string& version, const WarningSink& warn)
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        if (reg.OpenKey(kProductKey, false)) {
+        if (reg.OpenKey(tarnwick::ProductKey, false)) {
             // The first character is the list's separator.
-            std::string list = reg.ReadString("Versions");
+            std::string list = reg.ReadString(tarnwick::VersionsValue);
             size_t slot = 0;
             for (size_t i = 1; i < list.size(); ++i) {
                 if (list[i] == ';')
@@ -87,15 +90,10 @@ bool NewerVersionRegistered(const std::string& version, const WarningSink& warn)
     }
 }
 
-void WriteInstallRecord(const InstallRecord& record, const WarningSink& warn) {
+void WriteInstallRecord(const tarnwick::InstallRecord& record, const WarningSink& warn) {
     try {
-        TIniFile ini(record.InstallationFolder + "\\" + kRecordFileName);
-        // A new file lists the folder first, as the uninstaller's readers expect.
-        ini.WriteString(kRecordSection, "InstallationFolder", record.InstallationFolder);
-        ini.WriteString(kRecordSection, "StartMenuFolder", record.StartMenuFolder);
-        ini.WriteString(kRecordSection, "InstallationFolder", record.InstallationFolder);
-        ini.WriteString(kRecordSection, "InstallLogFile", record.InstallLogFile);
-        ini.WriteString(kRecordSection, "Version", record.Version);
+        tarnwick::WriteInstallRecord(record.InstallationFolder + "\\" + tarnwick::RecordFileName,
+                                     record);
     } catch (const std::exception&) {
         warn("Could not retrieve datafrom Tarnwick.ini.");
     }

@@ -2,6 +2,8 @@
 // and the two version rules (the folder refusal test and the registered-version test).
 #pragma once
 
+#include "common/win32/installrecord.h"
+
 #include <functional>
 #include <string>
 
@@ -9,10 +11,7 @@ namespace setup {
 
 using WarningSink = std::function<void(const std::string&)>;
 
-extern const char* const kProductKey;      // SOFTWARE\Quarnel\Tarnwick under HKLM
-extern const char* const kRecordSection;   // "Tarnwick"
 extern const char* const kVersionFileName; // "Tarnwick.ini"
-extern const char* const kRecordFileName;  // "Install.ini"
 
 // "Version" under "Tarnwick" of Tarnwick.ini in programFolder (with its trailing '\');
 // empty when the file, section or key is missing.
@@ -31,13 +30,7 @@ double VersionNumber(const std::string& text);
 // or when the test fails (then with a warning).
 bool NewerVersionRegistered(const std::string& version, const WarningSink& warn);
 
-struct InstallRecord {
-    std::string InstallationFolder;
-    std::string StartMenuFolder;
-    std::string InstallLogFile;
-    std::string Version;
-};
 // Writes Install.ini in the record's folder; the first failed write ends it with a warning.
-void WriteInstallRecord(const InstallRecord& record, const WarningSink& warn);
+void WriteInstallRecord(const tarnwick::InstallRecord& record, const WarningSink& warn);
 
 } // namespace setup

@@ -1,15 +1,15 @@
 // The install run: extraction of the payload into the installation folder, and the two
 // progress handlers the unzipper calls while it extracts.
 #include "archive/base/messages.h"
+#include "classlib/exceptions.h"
+#include "common/installlog.h"
 #include "installer/wizard.h"
-
-#include <windows.h>
 
 void TForm1::RunInstall(const std::string& folder) {
     extracting_ = true;
     try {
         AbUnZipper1.SetBaseDirectory(folder);
-        AbUnZipper1.SetLogFile(folder + "\\InstallLog.Txt");
+        AbUnZipper1.SetLogFile(folder + "\\" + tarnwick::InstallLogName);
         AbUnZipper1.SetLogging(true);
         FinishPending = true;
         AbUnZipper1.ExtractFiles("*.*");
@@ -41,12 +41,7 @@ static std::string FailureText(TAbErrorClass errorClass, int32_t code) {
     switch (errorClass) {
     case ecArchive: return AbStrRes(code);
     case ecInOutError: {
-        char text[256] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-        std::string s = text;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
-            s.pop_back();
+        std::string s = SysErrorMessage(static_cast<uint32_t>(code));
         return s.empty() ? "I/O error " + std::to_string(code) : s;
     }
     case ecFilerError: return "Stream error";

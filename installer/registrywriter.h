@@ -7,12 +7,6 @@
 
 namespace setup {
 
-// Opened from the root of HKEY_LOCAL_MACHINE.
-extern const char* const kEnvironmentKey;
-
-// The search-path entry of an installation folder: "<folder>\Bin"; (quoted, with ';').
-std::string SearchPathEntry(const std::string& folder);
-
 // Writes one value. With append the value is added to the current text after a ';' (unless
 // the text already ends in one); with skipIfPresent nothing is written when the current text
 // already holds it in any case. Failures become the warning "Could not write to registry."

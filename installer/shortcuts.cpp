@@ -4,7 +4,7 @@
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
 #include "classlib/win32/shelllink.h"
-#include "installer/texts.h"
+#include "common/texts.h"
 #include "installer/wizard.h"
 
 bool TForm1::CreateStartMenuFolder(const std::string& name) {
@@ -40,7 +40,7 @@ void TForm1::CreateShortcut(const std::string& target, const std::string& linkFi
         link.SetArguments(arguments);
         link.SetWorkingDirectory(target.substr(0, target.rfind('\\') + 1));
         std::string file = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" +
-                           setup::Trim(Edit2.Text()) + subfolder + "\\" + linkFile;
+                           tarnwick::Trim(Edit2.Text()) + subfolder + "\\" + linkFile;
         // A save the shell refuses (a missing folder) only leaves the link unmade.
         link.Save(file, true);
     } catch (const std::exception&) {

@@ -5,13 +5,16 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/shell.h"
+#include "common/texts.h"
 #include "installer/folderpicker.h"
-#include "installer/texts.h"
 #include "installer/wizard.h"
 
 #include <vector>
 
 namespace setup {
+
+using tarnwick::Trim;
+using tarnwick::WithoutTrailingBackslash;
 
 namespace {
 

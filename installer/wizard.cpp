@@ -4,9 +4,12 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
+#include "common/texts.h"
+#include "installer/controlids.h"
 #include "installer/folderpicker.h"
 #include "installer/installrecord.h"
-#include "installer/texts.h"
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -14,6 +17,16 @@ static const TColor kPageColor = TColorRGB(228, 228, 228);
 static const TColor kFieldColor = TColorRGB(242, 242, 242);
 
 TForm1::TForm1() : TForm("TForm1") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&Panel1, WizardId::Panel1},   {&Label4, WizardId::Label4}, {&Label3, WizardId::Label3},
+        {&Label1, WizardId::Label1},   {&Edit1, WizardId::Edit1},   {&Button2, WizardId::Button2},
+        {&Label5, WizardId::Label5},   {&Edit2, WizardId::Edit2},   {&Panel3, WizardId::Panel3},
+        {&Label2, WizardId::Label2},   {&P, WizardId::P},           {&Panel4, WizardId::Panel4},
+        {&Button1, WizardId::Button1}, {&Label6, WizardId::Label6}, {&errMemo, WizardId::errMemo},
+        {&Button3, WizardId::Button3},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Tarnwick Setup");
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);
@@ -141,7 +154,7 @@ void TForm1::ShowPage(int page) {
 }
 
 void TForm1::Edit1Change() {
-    Button1.SetEnabled(!setup::Trim(Edit1.Text()).empty());
+    Button1.SetEnabled(!tarnwick::Trim(Edit1.Text()).empty());
 }
 
 void TForm1::Button1Click() {
@@ -157,7 +170,7 @@ void TForm1::Button1Click() {
 }
 
 std::string TForm1::InstallFolder() const {
-    return setup::WithoutTrailingBackslash(setup::Trim(Edit1.Text()));
+    return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(Edit1.Text()));
 }
 
 void TForm1::Install() {
@@ -190,7 +203,7 @@ void TForm1::Install() {
 }
 
 void TForm1::Button2Click() {
-    Form2->SelectFolder(setup::Trim(Edit1.Text()));
+    Form2->SelectFolder(tarnwick::Trim(Edit1.Text()));
     Edit1.SetText(Form2->SelectedPath);
 }
 

@@ -1,12 +1,11 @@
 #include "uninstaller/registrycleanup.h"
 
 #include "classlib/win32/registry.h"
+#include "common/registrykeys.h"
+#include "common/searchpath.h"
+#include "common/texts.h"
 
 namespace uninstall {
-
-const char* const EnvironmentKey =
-    "\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
-const char* const ProductKey = "SOFTWARE\\Quarnel\\Tarnwick";
 
 std::string RemoveText(const std::string& s, const std::string& text, bool all) {
     if (text.empty()) return s;
@@ -23,17 +22,6 @@ std::string RemoveText(const std::string& s, const std::string& text, bool all) 
     return result;
 }
 
-std::string TrimText(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-    return s.substr(first, last - first);
-}
-
-std::string SearchPathEntry(const std::string& folder) {
-    return "\"" + TrimText(folder) + "\\Bin\";";
-}
-
 void RemoveFromRegistryValue(const std::string& key, const std::string& name,
                              const std::string& text, bool all) {
     TRegistry registry;
@@ -44,21 +32,22 @@ void RemoveFromRegistryValue(const std::string& key, const std::string& name,
 
 void CleanPathAndRegistry(const std::string& folder, const std::string& version) {
     try {
-        std::string trimmed = TrimText(folder);
+        using namespace tarnwick;
+        std::string trimmed = Trim(folder);
         {
             TRegistry registry;
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
             if (registry.OpenKey(EnvironmentKey, false)) {
                 std::string path =
-                    RemoveText(registry.ReadString("Path"), SearchPathEntry(trimmed), false);
-                if (registry.GetDataType("Path") == rdExpandString)
-                    registry.WriteExpandString("Path", path);
+                    RemoveText(registry.ReadString(PathValue), SearchPathEntry(trimmed), false);
+                if (registry.GetDataType(PathValue) == rdExpandString)
+                    registry.WriteExpandString(PathValue, path);
                 else
-                    registry.WriteString("Path", path);
+                    registry.WriteString(PathValue, path);
             }
         }
-        RemoveFromRegistryValue(ProductKey, "InstallPath", trimmed, true);
-        RemoveFromRegistryValue(ProductKey, "Versions", version, false);
+        RemoveFromRegistryValue(ProductKey, InstallPathValue, trimmed, true);
+        RemoveFromRegistryValue(ProductKey, VersionsValue, version, false);
     } catch (const std::exception&) {
         // The run goes on to the broadcast and the script whatever the registry holds.
     }

@@ -3,7 +3,9 @@
 
 #include "classlib/win32/application.h"
 #include "classlib/win32/shell.h"
+#include "common/installlog.h"
 #include "common/shortcuttable.h"
+#include "common/win32/installrecord.h"
 #include "uninstaller/appsentrycleanup.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/registrycleanup.h"
@@ -63,8 +65,8 @@ void TForm1::FinalTick() {
         RemoveDirectoryA(WithSlashes(StartMenuFolder + "\\manuals").c_str());
         RemoveDirectoryA(WithSlashes(StartMenuFolder).c_str());
     }
-    DeleteRecordFile(InstallationFolder + "\\Install.ini");
-    DeleteRecordFile(InstallationFolder + "\\InstallLog.Txt");
+    DeleteRecordFile(InstallationFolder + "\\" + tarnwick::RecordFileName);
+    DeleteRecordFile(InstallationFolder + "\\" + tarnwick::InstallLogName);
     uninstall::CleanPathAndRegistry(InstallationFolder, InstalledVersion);
     uninstall::RemoveAppsEntry(InstallationFolder);
     BroadcastSettingChange("Environment", 5000);

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-extern const uint32_t AbCrc32Table[256];
+// The byte-at-a-time table (computed at compile time).
+extern const uint32_t (&AbCrc32Table)[256];
 
 void AbUpdateCRCBuffer(uint32_t& CRC, const void* Buffer, int32_t Count);
 void AbUpdateCRC(uint32_t& CRC, const void* Buffer, uint16_t Length);

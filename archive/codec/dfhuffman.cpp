@@ -104,23 +104,22 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
         uint32_t c = nextCode[len]++;
         uint32_t reversed =
             (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
-        uint32_t entry = static_cast<uint32_t>(s) | uint32_t(len) << 16;
-        if (extraBits && s >= extraOffset) entry |= uint32_t(extraBits[s - extraOffset]) << 24;
+        uint32_t extra = extraBits && s >= extraOffset ? extraBits[s - extraOffset] : 0;
+        uint32_t entry = AbDfEntry(static_cast<uint32_t>(s), uint32_t(len), extra);
         if (FUsage != huDecoding)
-            FEncodes[static_cast<size_t>(s)] =
-                (entry & 0xFF000000) | uint32_t(len) << 16 | reversed;
+            FEncodes[static_cast<size_t>(s)] = AbDfEntry(reversed, uint32_t(len), extra);
         if (FUsage == huEncoding) continue;
         if (len <= FPrimaryBits) {
             for (uint32_t i = reversed; i < primary; i += 1u << len) table[i] = entry;
             continue;
         }
         uint32_t& link = table[reversed & (primary - 1)];
-        if (!IsLink(link)) {
-            link = used | uint32_t(subBits) << 24;
+        if (!AbDfIsLink(link)) {
+            link = AbDfEntry(used, 0, uint32_t(subBits));
             std::fill(table + used, table + used + (1u << subBits), AbDfUnusedEntry);
             used += 1u << subBits;
         }
-        uint32_t* sub = table + (link & 0xFFFF);
+        uint32_t* sub = table + AbDfLinkOffset(link);
         for (uint32_t i = reversed >> FPrimaryBits; i < (1u << subBits);
              i += 1u << (len - FPrimaryBits))
             sub[i] = entry;
@@ -130,10 +129,7 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
 uint32_t TAbDfDecodeHuffmanTree::Decode(uint32_t lookupBits) const {
     Assert((lookupBits & ~FMask) == 0, "TAbDfDecodeHuffmanTree.Decode: trying to decode too many "
                                        "bits, use LookupBitLength property");
-    uint32_t e = FDecodes[lookupBits & ((1u << FPrimaryBits) - 1)];
-    if (IsLink(e))
-        e = FDecodes[(e & 0xFFFF) + ((lookupBits >> FPrimaryBits) & ((1u << (e >> 24)) - 1))];
-    return e;
+    return AbDfLookup(FDecodes.data(), FPrimaryBits, lookupBits);
 }
 
 uint32_t TAbDfDecodeHuffmanTree::Encode(int symbol) const {

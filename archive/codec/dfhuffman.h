@@ -7,7 +7,12 @@
 
 enum TAbDfHuffmanUsage { huEncoding, huDecoding, huBoth };
 
-// Table entry fields.
+// A table entry, 32 bits:
+//   bits  0-15  the symbol; in a link, the offset of its second-level table
+//   bits 16-23  the code length; 0 marks a link
+//   bits 24-31  the count of extra bits that follow the code; in a link, the count of
+//               stream bits above the first level that index its second-level table
+// Decode, the fast loop and the encoder all read entries through these accessors.
 inline uint32_t AbDfSymbol(uint32_t e) {
     return e & 0xFFFF;
 }
@@ -16,6 +21,18 @@ inline uint32_t AbDfCodeLen(uint32_t e) {
 }
 inline uint32_t AbDfExtraBits(uint32_t e) {
     return e >> 24;
+}
+inline bool AbDfIsLink(uint32_t e) {
+    return AbDfCodeLen(e) == 0;
+}
+inline uint32_t AbDfLinkOffset(uint32_t e) {
+    return AbDfSymbol(e);
+}
+inline uint32_t AbDfLinkBits(uint32_t e) {
+    return AbDfExtraBits(e);
+}
+inline uint32_t AbDfEntry(uint32_t symbol, uint32_t codeLen, uint32_t extraBits) {
+    return symbol | codeLen << 16 | extraBits << 24;
 }
 constexpr uint32_t AbDfUnusedEntry = 0xFFFFFFFF;
 
@@ -34,12 +51,10 @@ public:
     int LookupBitLength() const { return FMaxCodeLen; }
 
     // Inside, the table is split in two levels so that the common short codes sit in a
-    // small, cache-friendly first level: an entry with code length 0 links to a second-level
-    // table (symbol field: its offset, extra field: the bits it takes above PrimaryBits).
+    // small, cache-friendly first level; long codes go through a link (see AbDfLookup).
     // Decode gives the same entries as the full single-level table would.
     int PrimaryBits() const { return FPrimaryBits; }
     const uint32_t* DecodeTable() const { return FDecodes.data(); }
-    static bool IsLink(uint32_t e) { return (e & 0x00FF0000) == 0; }
 
 private:
     int FAlphaSize;
@@ -51,6 +66,16 @@ private:
     std::vector<uint32_t> FDecodes;
     std::vector<uint32_t> FEncodes;
 };
+
+// The entry for the code at the bottom of bits (stream order, first bit lowest): the
+// first-level entry, or the second-level one it links to. bits must hold at least the
+// tree's LookupBitLength() bits; bits above the code are ignored.
+inline uint32_t AbDfLookup(const uint32_t* table, int primaryBits, uint64_t bits) {
+    uint32_t e = table[bits & ((1u << primaryBits) - 1)];
+    if (AbDfIsLink(e))
+        e = table[AbDfLinkOffset(e) + ((bits >> primaryBits) & ((1u << AbDfLinkBits(e)) - 1))];
+    return e;
+}
 
 // The fixed trees of block type 1, built once on first use.
 const TAbDfDecodeHuffmanTree& AbStaticLiteralTree();

@@ -45,26 +45,59 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// The common case without per-symbol calls: while at least 24 bytes of buffered input remain
-// (more than one symbol with its look-ahead needs, so the bit-wise reader would neither
-// refill nor run dry) and no partial-output limit is set. Returns true at the end of the
-// block, false when the input margin runs out.
+// The fast loop's bounds. Each is a sum over what one pass of the loop may do; when the loop
+// changes (more symbols per refill, another refill, wider copies), update these sums, the
+// static_asserts below them, and TAbDfOutputWindow::CopySlack.
+namespace fast {
+// A refill loads 8 bytes at ip and moves ip by at most 7 of them; it leaves at least 56 bits.
+constexpr int LoadBytes = 8;
+constexpr int RefillAdvance = 7;
+constexpr unsigned RefillMinBits = 56;
+// Code lengths and extra bits at their longest (deflate64: 16 extra length bits).
+constexpr unsigned MaxCodeBits = 15;
+constexpr unsigned MaxLengthExtra = 16;
+constexpr unsigned MaxDistanceExtra = 14;
+// One pass refills at most three times: before its first symbol, when a match follows up to
+// two literals, and before the distance. The first two loads are at most 7 bytes apart, as are
+// the last two, so the input it reads lies within
+constexpr int InputBytesRead = 2 * RefillAdvance + LoadBytes; // = 22
+// of ip at its start: the margin of buffered input the loop keeps, rounded up to a word.
+constexpr ptrdiff_t Margin = 24;
+static_assert(Margin >= InputBytesRead);
+// Up to three literals from one refill.
+constexpr int LiteralsPerRefill = 3;
+static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
+// A length code with its extra bits from a fresh refill (or from one that has just decoded
+// two literals: that path refills again).
+static_assert(MaxCodeBits + MaxLengthExtra <= RefillMinBits);
+// The distance refill threshold: a distance code with its extra bits fits.
+constexpr unsigned DistanceBits = 32;
+static_assert(MaxCodeBits + MaxDistanceExtra <= DistanceBits);
+// Output written past the write point checked at the top of a pass: two literals before a
+// match, and the 16-byte match copies run up to 15 bytes past the match's end, which itself
+// lies within the window's room for the longest match.
+constexpr int32_t LiteralsBeforeMatch = LiteralsPerRefill - 1;
+constexpr int32_t CopyWord = 16;
+constexpr int32_t CopyOverrun = CopyWord - 1;
+static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
+} // namespace fast
+
+// The common case without per-symbol calls: while at least fast::Margin bytes of buffered
+// input remain (so the bit-wise reader would neither refill nor run dry) and no partial-output
+// limit is set. Returns true at the end of the block, false when the input margin runs out.
 bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeHuffmanTree& T,
                 const TAbDfDecodeHuffmanTree& U, bool deflate64) {
-    constexpr ptrdiff_t Margin = 24;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
-    if (inEnd - b.in < Margin) {
+    if (inEnd - b.in < fast::Margin) {
         in.EndBulk(b);
         return false;
     }
-    const uint8_t* const inLimit = inEnd - Margin;
+    const uint8_t* const inLimit = inEnd - fast::Margin;
     const uint32_t* const litTable = T.DecodeTable();
     const int litBits = T.PrimaryBits();
-    const uint32_t litMask = (1u << litBits) - 1;
     const uint32_t* const distTable = U.DecodeTable();
     const int distBits = U.PrimaryBits();
-    const uint32_t distMask = (1u << distBits) - 1;
     const bool haveDistances = U.LookupBitLength() > 0;
     uint8_t* const window = out.Buffer();
     const int32_t writePoint = out.WritePoint();
@@ -75,23 +108,15 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
     const char* failure = nullptr;
     bool endOfBlock = false;
 
-#define AB_LOOKUP(table, primaryBits, mask, e)                                                     \
-    do {                                                                                           \
-        e = table[bits & mask];                                                                    \
-        if (TAbDfDecodeHuffmanTree::IsLink(e))                                                     \
-            e = table[(e & 0xFFFF) + ((bits >> primaryBits) & ((1u << (e >> 24)) - 1))];           \
-    } while (0)
-#define AB_REFILL()                                                                                \
-    do {                                                                                           \
-        bits |= Load64(ip) << count;                                                               \
-        ip += (63 - count) >> 3;                                                                   \
-        count |= 56;                                                                               \
-    } while (0)
-#define AB_CONSUME(n)                                                                              \
-    do {                                                                                           \
-        bits >>= (n);                                                                              \
-        count -= (n);                                                                              \
-    } while (0)
+    auto refill = [&] {
+        bits |= Load64(ip) << count;
+        ip += (63 - count) >> 3;
+        count |= 56;
+    };
+    auto consume = [&](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
 
     for (;;) {
         if (pos >= writePoint) {
@@ -105,34 +130,30 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
             pos = out.Current();
         }
         if (ip > inLimit) break;
-        AB_REFILL();
-        uint32_t e;
-        AB_LOOKUP(litTable, litBits, litMask, e);
-        uint32_t sym = e & 0xFFFF;
+        refill();
+        uint32_t e = AbDfLookup(litTable, litBits, bits);
+        uint32_t sym = AbDfSymbol(e);
         if (sym < 256) {
-            // Up to three literals from one refill of at least 56 bits; the window has room
-            // past the write point for the two extra bytes.
-            AB_CONSUME((e >> 16) & 0xFF);
+            consume(AbDfCodeLen(e));
             window[pos++] = static_cast<uint8_t>(sym);
-            AB_LOOKUP(litTable, litBits, litMask, e);
-            sym = e & 0xFFFF;
+            e = AbDfLookup(litTable, litBits, bits);
+            sym = AbDfSymbol(e);
             if (sym >= 256) goto notLiteral;
-            AB_CONSUME((e >> 16) & 0xFF);
+            consume(AbDfCodeLen(e));
             window[pos++] = static_cast<uint8_t>(sym);
-            AB_LOOKUP(litTable, litBits, litMask, e);
-            sym = e & 0xFFFF;
+            e = AbDfLookup(litTable, litBits, bits);
+            sym = AbDfSymbol(e);
             if (sym >= 256) goto notLiteral;
-            AB_CONSUME((e >> 16) & 0xFF);
+            consume(AbDfCodeLen(e));
             window[pos++] = static_cast<uint8_t>(sym);
             continue;
         notLiteral:
-            // Topping up adds bits above the ones just looked up, so e stays valid; the
-            // margin checked before this symbol's refill covers a second one.
-            AB_REFILL();
+            // Topping up adds bits above the ones just looked up, so e stays valid.
+            refill();
         }
-        unsigned codeLen = (e >> 16) & 0xFF;
+        unsigned codeLen = AbDfCodeLen(e);
         if (sym == 256) {
-            AB_CONSUME(codeLen);
+            consume(codeLen);
             endOfBlock = true;
             break;
         }
@@ -143,32 +164,32 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         uint32_t length;
         if (!deflate64 && sym == 285) {
             length = 258;
-            AB_CONSUME(codeLen);
+            consume(codeLen);
         } else {
-            unsigned extra = e >> 24;
+            unsigned extra = AbDfExtraBits(e);
             length = dfc_LengthBase[sym - 257] +
                      static_cast<uint32_t>((bits >> codeLen) & ((1u << extra) - 1));
-            AB_CONSUME(codeLen + extra);
+            consume(codeLen + extra);
         }
         if (!haveDistances) {
             failure = kNoDistanceCodes;
             break;
         }
-        if (count < 32) AB_REFILL();
-        AB_LOOKUP(distTable, distBits, distMask, e);
-        uint32_t q = e & 0xFFFF;
+        if (count < fast::DistanceBits) refill();
+        e = AbDfLookup(distTable, distBits, bits);
+        uint32_t q = AbDfSymbol(e);
         if (!deflate64 && q > 29) {
             failure = kBadDistSymbol;
             break;
         }
-        unsigned dcode = (e >> 16) & 0xFF, dextra = e >> 24;
+        unsigned dcode = AbDfCodeLen(e), dextra = AbDfExtraBits(e);
         if (dcode + dextra > 32) {
             failure = kBadDiscard;
             break;
         }
         uint32_t distance =
             dfc_DistanceBase[q] + static_cast<uint32_t>((bits >> dcode) & ((1u << dextra) - 1));
-        AB_CONSUME(dcode + dextra);
+        consume(dcode + dextra);
         if (distance > uint32_t(pos)) {
             in.EndBulk({ip, inEnd, bits, count});
             out.Current() = pos;
@@ -177,13 +198,13 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         uint8_t* to = window + pos;
         const uint8_t* from = to - distance;
         pos += static_cast<int32_t>(length);
-        // Word copies may run up to 15 bytes past the match, into the window's slack.
-        if (distance >= 16) {
+        // Word copies run up to fast::CopyOverrun bytes past the match, into the slack.
+        if (distance >= fast::CopyWord) {
             uint8_t* const stop = to + length;
             do {
-                std::memcpy(to, from, 16);
-                to += 16;
-                from += 16;
+                std::memcpy(to, from, fast::CopyWord);
+                to += fast::CopyWord;
+                from += fast::CopyWord;
             } while (to < stop);
         } else if (distance == 1) {
             std::memset(to, *from, length);
@@ -198,9 +219,6 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
             for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
         }
     }
-#undef AB_LOOKUP
-#undef AB_REFILL
-#undef AB_CONSUME
     out.Current() = pos;
     in.EndBulk({ip, inEnd, bits, count});
     if (failure) Fail(failure);

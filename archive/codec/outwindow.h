@@ -37,7 +37,8 @@ public:
     [[noreturn]] static void RaiseBadDistance();
 
     static constexpr int32_t SlideSize = 32768;
-    // Bytes past the buffer that the fast loop's word copies may overwrite.
+    // Bytes past the buffer that the decoder's fast loop may overwrite; its bounds in
+    // inflate.cpp (namespace fast) check that this covers them.
     static constexpr int32_t CopySlack = 64;
 
 private:

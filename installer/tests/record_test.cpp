@@ -2,7 +2,10 @@
 #include "installer/registrywriter.h"
 
 #include "classlib/win32/registry.h"
+#include "common/registrykeys.h"
+#include "common/searchpath.h"
 
+#include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,10 @@
 #include <vector>
 
 using namespace setup;
+using registrytest::GetValue;
+using tarnwick::EnvironmentKey;
+using tarnwick::ProductKey;
+using tarnwick::SearchPathEntry;
 
 namespace {
 
@@ -42,35 +49,27 @@ TEST(VersionRules, VersionNumbersUseADotWhateverTheLocale) {
         EXPECT_THROW(VersionNumber(bad), std::exception) << bad;
 }
 
-} // namespace
-
-#include "installer/tests/sandbox.h"
-
-namespace {
-
 class RegistryTest : public ::testing::Test {
 protected:
+    RegistryTest() {
+        sandbox.Keep(EnvironmentKey, tarnwick::PathValue);
+        sandbox.Clear(kCompanyKey);
+    }
+    static constexpr const char* kCompanyKey = "SOFTWARE\\Quarnel";
     void SetVersions(const char* text) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+        ASSERT_TRUE(reg.OpenKey(ProductKey, true));
         reg.WriteString("Versions", text);
     }
     void SetPath(const std::string& text, bool expand) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey(RegistrySandbox::kEnvironment, false));
+        ASSERT_TRUE(reg.OpenKey(EnvironmentKey, false));
         if (expand)
             reg.WriteExpandString("Path", text);
         else
             reg.WriteString("Path", text);
-    }
-    std::string Value(const std::string& key, const std::string& name, DWORD* type = nullptr) {
-        DWORD t = 0;
-        std::string text;
-        if (!ReadHklm(key, name, t, text)) return "<missing>";
-        if (type) *type = t;
-        return text;
     }
     RegistrySandbox sandbox;
     Warnings warnings;
@@ -93,7 +92,7 @@ TEST_F(RegistryTest, RegisteredVersionsAgainstThePayload) {
         {"", "2.26", false, false},
     };
     for (const Case& c : cases) {
-        RegistrySandbox::ClearProductKey();
+        registrytest::DeleteKeyTree(kCompanyKey);
         if (c.versions) SetVersions(c.versions);
         warnings.Lines.clear();
         EXPECT_EQ(NewerVersionRegistered(c.payload, warnings.Sink()), c.newer)
@@ -143,11 +142,11 @@ TEST_F(RegistryTest, AppendingToTheVersionList) {
                  {";2.20;", ";2.20;2.26"},
                  {";2.26", ";2.26;2.26"}};
     for (const Case& c : cases) {
-        RegistrySandbox::ClearProductKey();
+        registrytest::DeleteKeyTree(kCompanyKey);
         if (c.before) SetVersions(c.before);
-        UpdateRegistryValue(kProductKey, "Versions", "2.26", true, false, warnings.Sink());
+        UpdateRegistryValue(ProductKey, "Versions", "2.26", true, false, warnings.Sink());
         DWORD type = 0;
-        EXPECT_EQ(Value(kProductKey, "Versions", &type), c.after);
+        EXPECT_EQ(GetValue(ProductKey, "Versions", &type), c.after);
         EXPECT_EQ(type, DWORD(REG_SZ));
     }
     EXPECT_TRUE(warnings.Lines.empty());
@@ -157,16 +156,15 @@ TEST_F(RegistryTest, SearchPathEntryIsAddedOnceAndStaysExpandable) {
     const std::string entry = SearchPathEntry("C:\\Program Files\\Tarnwick2.26");
     EXPECT_EQ(entry, "\"C:\\Program Files\\Tarnwick2.26\\Bin\";");
     SetPath("C:\\windows\\system32", false);
-    UpdateRegistryValue(RegistrySandbox::kEnvironment, "Path", entry, true, true, warnings.Sink());
+    UpdateRegistryValue(EnvironmentKey, "Path", entry, true, true, warnings.Sink());
     DWORD type = 0;
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type),
-              "C:\\windows\\system32;" + entry);
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "C:\\windows\\system32;" + entry);
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
 
     // Present in another case: left alone, still a plain string.
     SetPath("C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";", false);
-    UpdateRegistryValue(RegistrySandbox::kEnvironment, "Path", entry, true, true, warnings.Sink());
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type),
+    UpdateRegistryValue(EnvironmentKey, "Path", entry, true, true, warnings.Sink());
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type),
               "C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";");
     EXPECT_EQ(type, DWORD(REG_SZ));
     EXPECT_TRUE(warnings.Lines.empty());
@@ -175,23 +173,23 @@ TEST_F(RegistryTest, SearchPathEntryIsAddedOnceAndStaysExpandable) {
 TEST_F(RegistryTest, ValueTypesDecideTheWrite) {
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+    ASSERT_TRUE(reg.OpenKey(ProductKey, true));
     reg.WriteInteger("InstallPath", 7);
     reg.WriteExpandString("Expand", "a");
     reg.WriteInteger("Versions", 3);
     reg.CloseKey();
 
-    UpdateRegistryValue(kProductKey, "InstallPath", "C:\\T", false, false, warnings.Sink());
+    UpdateRegistryValue(ProductKey, "InstallPath", "C:\\T", false, false, warnings.Sink());
     DWORD type = 0;
-    Value(kProductKey, "InstallPath", &type);
+    GetValue(ProductKey, "InstallPath", &type);
     EXPECT_EQ(type, DWORD(REG_DWORD)); // not overwritten, no warning
     EXPECT_TRUE(warnings.Lines.empty());
 
-    UpdateRegistryValue(kProductKey, "Expand", "b", true, false, warnings.Sink());
-    EXPECT_EQ(Value(kProductKey, "Expand", &type), "a;b");
+    UpdateRegistryValue(ProductKey, "Expand", "b", true, false, warnings.Sink());
+    EXPECT_EQ(GetValue(ProductKey, "Expand", &type), "a;b");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
 
-    UpdateRegistryValue(kProductKey, "Versions", "2.26", true, false, warnings.Sink());
+    UpdateRegistryValue(ProductKey, "Versions", "2.26", true, false, warnings.Sink());
     ASSERT_EQ(warnings.Lines.size(), 1u);
     EXPECT_EQ(warnings.Lines[0],
               "Could not write to registry.SOFTWARE\\Quarnel\\Tarnwick,Versions");
@@ -202,24 +200,24 @@ TEST_F(RegistryTest, RemovingTheOldSearchPathEntry) {
     SetPath("A;\"C:\\Old\\Bin\";B", false);
     RemoveOldPathEntry(warnings.Sink());
     DWORD type = 0;
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type), "A;\"C:\\Old\\Bin\";B");
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;\"C:\\Old\\Bin\";B");
     EXPECT_EQ(type, DWORD(REG_SZ));
 
-    UpdateRegistryValue(kProductKey, "InstallPath", "C:\\Old", false, false, warnings.Sink());
+    UpdateRegistryValue(ProductKey, "InstallPath", "C:\\Old", false, false, warnings.Sink());
     SetPath("A;\"C:\\Old\\Bin\";B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";", false);
     RemoveOldPathEntry(warnings.Sink());
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type),
-              "A;B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";");
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
 
     // Nothing to remove: written back all the same, as an expandable string.
     SetPath("A;B", false);
     RemoveOldPathEntry(warnings.Sink());
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type), "A;B");
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;B");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
+// The round trip between the programs: written by the installer, read by the uninstaller.
 TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
     ScratchFolder folder;
     Warnings warnings;
@@ -233,6 +231,14 @@ TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
                   folder.Path() + "\\InstallLog.Txt\r\nVersion=2.26\r\n");
     EXPECT_EQ(ReadInstalledVersion(folder.Path(), warnings.Sink()), "2.26");
     EXPECT_TRUE(warnings.Lines.empty());
+
+    // What the uninstaller reads back from it.
+    const tarnwick::InstallRecord read =
+        tarnwick::ReadInstallRecord(folder / tarnwick::RecordFileName);
+    EXPECT_EQ(read.InstallationFolder, folder.Path());
+    EXPECT_EQ(read.StartMenuFolder, "C:\\Start\\Tarnwick-win v2.26");
+    EXPECT_EQ(read.InstallLogFile, folder.Path() + "\\InstallLog.Txt");
+    EXPECT_EQ(read.Version, "2.26");
 
     // A folder that cannot hold the file: one warning, nothing else.
     WriteInstallRecord({folder / "missing\\deeper", "", "", "2.26"}, warnings.Sink());

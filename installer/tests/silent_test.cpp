@@ -1,12 +1,15 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/registry.h"
+#include "classlib/win32/shell.h"
+#include "common/appsentry.h"
+#include "common/registrykeys.h"
 #include "installer/appsentry.h"
 #include "installer/commandline.h"
 #include "installer/folderpicker.h"
 #include "installer/silentinstall.h"
 #include "installer/wizard.h"
 
-#include "installer/tests/sandbox.h"
+#include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
 
@@ -69,16 +72,23 @@ namespace {
 std::string Value(const std::string& name) {
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKeyReadOnly(RegistrySandbox::kAppsEntry)) return "<no key>";
+    if (!reg.OpenKeyReadOnly(tarnwick::AppsEntryKey)) return "<no key>";
     if (!reg.ValueExists(name)) return "<missing>";
     return reg.GetDataType(name) == rdInteger ? std::to_string(reg.ReadInteger(name))
                                               : reg.ReadString(name);
+}
+
+std::string StartMenuPath(const std::string& name) {
+    return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
 }
 
 // setup.exe /S in-process: the payload in a scratch folder standing for the program's own.
 class SilentInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        registry.Keep(tarnwick::EnvironmentKey, tarnwick::PathValue);
+        registry.Clear("SOFTWARE\\Quarnel");
+        registry.Clear(tarnwick::AppsEntryKey);
         Application->Initialize();
         char name[64];
         wsprintfA(name, "Tarnwick silent %lu", GetTickCount());
@@ -121,7 +131,7 @@ TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
                          "create it? -> Yes"),
               std::string::npos)
         << Log();
-    EXPECT_TRUE(FileServicesDirExists(StartMenuPath(menuName) + "\\Manuals"));
+    EXPECT_TRUE(FolderExists(StartMenuPath(menuName) + "\\Manuals"));
     EXPECT_EQ(Value("InstallLocation"), folder);
 
     // Again over the same folder: both Start Menu folders are reused.
@@ -145,12 +155,9 @@ TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
                          "to change enviromental settings(PATH , Pelmet)? -> No"),
               std::string::npos)
         << Log();
-    DWORD type = 0;
-    std::string text;
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", type, text));
-    EXPECT_EQ(text, "C:\\Newer");
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
-    EXPECT_EQ(text, ";99.0;2.26");
+    EXPECT_EQ(registrytest::GetValue(tarnwick::ProductKey, tarnwick::InstallPathValue),
+              "C:\\Newer");
+    EXPECT_EQ(registrytest::GetValue(tarnwick::ProductKey, tarnwick::VersionsValue), ";99.0;2.26");
 }
 
 TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
@@ -162,7 +169,7 @@ TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
               std::string::npos)
         << Log();
     EXPECT_NE(Log().find("Result: installation refused (exit code 2)"), std::string::npos);
-    EXPECT_FALSE(FileServicesDirExists(folder));
+    EXPECT_FALSE(FolderExists(folder));
     EXPECT_EQ(Value("DisplayName"), "<no key>");
 
     // A folder that was there before stays, with what it held.
@@ -171,14 +178,14 @@ TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
     menuName = "Tarnwick silent refused";
     EXPECT_EQ(Install(folder), setup::seRefused);
     EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"), "[Tarnwick]\r\nVersion=3.0\r\n");
-    EXPECT_FALSE(FileServicesDirExists(StartMenuPath(menuName)));
+    EXPECT_FALSE(FolderExists(StartMenuPath(menuName)));
 }
 
 TEST_F(SilentInstallTest, AppsEntryIsReplacedAsAWhole) {
     {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey(RegistrySandbox::kAppsEntry, true));
+        ASSERT_TRUE(reg.OpenKey(tarnwick::AppsEntryKey, true));
         reg.WriteString("Comments", "left by an earlier version");
     }
     const std::string folder = target / "T";

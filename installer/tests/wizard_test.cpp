@@ -1,11 +1,15 @@
 #include "classlib/win32/application.h"
+#include "classlib/win32/registry.h"
 #include "classlib/win32/scripteddialogs.h"
+#include "classlib/win32/shell.h"
 #include "classlib/win32/shelllink.h"
+#include "common/appsentry.h"
+#include "common/registrykeys.h"
 #include "common/shortcuttable.h"
 #include "installer/folderpicker.h"
 #include "installer/wizard.h"
 
-#include "installer/tests/sandbox.h"
+#include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
 
@@ -13,13 +17,24 @@
 
 #include <algorithm>
 
+using registrytest::GetValue;
+using tarnwick::EnvironmentKey;
+using tarnwick::ProductKey;
+
 namespace {
+
+std::string StartMenuPath(const std::string& name) {
+    return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
+}
 
 // The wizard and the picker made as the program makes them, with a scratch folder holding
 // the payload as the program's folder and scripted dialogs.
 class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        registry.Keep(EnvironmentKey, tarnwick::PathValue);
+        registry.Clear("SOFTWARE\\Quarnel");
+        registry.Clear(tarnwick::AppsEntryKey);
         Application->Initialize();
         char name[64];
         wsprintfA(name, "Tarnwick test %lu", GetTickCount());
@@ -161,7 +176,7 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{
                   "Directory does not exist. Do you want the installer to create it?"});
-    EXPECT_FALSE(FileServicesDirExists(target / "new"));
+    EXPECT_FALSE(FolderExists(target / "new"));
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
 
     // Yes with a missing parent: the warning widens the window.
@@ -238,12 +253,9 @@ TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
     }
 
     DWORD type = 0;
-    std::string text;
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
-    EXPECT_EQ(text, ";2.26"); // the finishing sequence ran once
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", type, text));
-    EXPECT_EQ(text, folder);
-    ASSERT_TRUE(ReadHklm(RegistrySandbox::kEnvironment, "Path", type, text));
+    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.26"); // the finishing sequence ran once
+    EXPECT_EQ(GetValue(ProductKey, "InstallPath", &type), folder);
+    std::string text = GetValue(EnvironmentKey, "Path", &type);
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_NE(text.find("\"" + folder + "\\Bin\";"), std::string::npos);
 
@@ -383,19 +395,17 @@ TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
     EXPECT_EQ(dialogs.Texts().size(), 2u);
     EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
     DWORD type = 0;
-    std::string text;
-    ASSERT_TRUE(ReadHklm(RegistrySandbox::kEnvironment, "Path", type, text));
+    std::string text = GetValue(EnvironmentKey, "Path", &type);
     std::string entry = "\"" + (target / "inst") + "\\Bin\";";
     EXPECT_EQ(text.find(entry), text.rfind(entry)); // removed, then added once
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
-    EXPECT_EQ(text, ";2.26;2.26");
+    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.26;2.26");
 }
 
 TEST_F(WizardTest, NewerRegisteredVersionAndNoKeepsTheEnvironment) {
     {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Quarnel\\Tarnwick", true));
+        ASSERT_TRUE(reg.OpenKey(ProductKey, true));
         reg.WriteString("Versions", ";3.0");
         reg.WriteString("InstallPath", "C:\\Elsewhere");
     }
@@ -407,11 +417,8 @@ TEST_F(WizardTest, NewerRegisteredVersionAndNoKeepsTheEnvironment) {
               "Previously installed Tarnwik version is newer.Do you want to "
               "change enviromental settings(PATH , Pelmet)?");
     DWORD type = 0;
-    std::string text;
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", type, text));
-    EXPECT_EQ(text, "C:\\Elsewhere");
-    ASSERT_TRUE(ReadHklm("SOFTWARE\\Quarnel\\Tarnwick", "Versions", type, text));
-    EXPECT_EQ(text, ";3.0;2.26");
+    EXPECT_EQ(GetValue(ProductKey, "InstallPath", &type), "C:\\Elsewhere");
+    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";3.0;2.26");
 }
 
 TEST_F(WizardTest, LeadingBlankInTheStartMenuNameMakesNoShortcuts) {
@@ -420,7 +427,7 @@ TEST_F(WizardTest, LeadingBlankInTheStartMenuNameMakesNoShortcuts) {
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
     EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
-    EXPECT_TRUE(FileServicesDirExists(StartMenuPath(" " + menuName) + "\\Manuals"));
+    EXPECT_TRUE(FolderExists(StartMenuPath(" " + menuName) + "\\Manuals"));
     EXPECT_EQ(GetFileAttributesA((StartMenuPath(menuName) + "\\tarnsh.lnk").c_str()),
               INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
@@ -441,7 +448,7 @@ TEST_F(WizardTest, PickerMakesAFolderAndHandsItBack) {
     Form2->Edit1.SetText(target.Path() + "\\N");
     EXPECT_TRUE(Form2->Button1.Enabled());
     Form2->Button1.Click();
-    EXPECT_TRUE(FileServicesDirExists(target / "N"));
+    EXPECT_TRUE(FolderExists(target / "N"));
     EXPECT_EQ(Form2->Edit1.Text(), target.Path() + "\\N\\");
     EXPECT_FALSE(Form2->Button1.Enabled());
 

@@ -1,16 +1,20 @@
+#include "common/registrykeys.h"
+#include "common/searchpath.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/registrycleanup.h"
 #include "uninstaller/selfremoval.h"
-#include "uninstaller/tests/registryguard.h"
+
+#include "testsupport/registrysandbox.h"
 
 #include <gtest/gtest.h>
 
 using namespace uninstall;
+using namespace registrytest;
 
 namespace {
 
-const char* const Env = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
-const char* const Product = "SOFTWARE\\Quarnel\\Tarnwick";
+const char* const Env = tarnwick::EnvironmentKey;
+const char* const Product = tarnwick::ProductKey;
 const std::string Folder = "C:\\Program Files\\Tarnwick2.26";
 const std::string Entry = "\"C:\\Program Files\\Tarnwick2.26\\Bin\";";
 
@@ -21,7 +25,7 @@ protected:
         guard.Keep(Product, "InstallPath");
         guard.Keep(Product, "Versions");
     }
-    RegistryGuard guard;
+    RegistrySandbox guard;
 };
 
 } // namespace
@@ -42,7 +46,7 @@ TEST(TextRemoval, FirstOrEveryOccurrenceCaseSensitive) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RemoveText(c.s, c.text, c.all), c.expected) << c.s << " - " << c.text;
-    EXPECT_EQ(SearchPathEntry(" \t" + Folder + " "), Entry);
+    EXPECT_EQ(tarnwick::SearchPathEntry(" \t" + Folder + " "), Entry);
 }
 
 TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
@@ -69,8 +73,8 @@ TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
 
 TEST_F(RegistryCleanup, MissingValuesAreCreatedEmpty) {
     HKEY h;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Product, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &h, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Relative(Product).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &h, nullptr),
               ERROR_SUCCESS);
     RegDeleteValueA(h, "InstallPath");
     RegDeleteValueA(h, "Versions");

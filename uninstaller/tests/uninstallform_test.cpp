@@ -1,12 +1,18 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/scripteddialogs.h"
+#include "common/registrykeys.h"
 #include "common/shortcuttable.h"
 #include "uninstaller/tests/installation.h"
-#include "uninstaller/tests/registryguard.h"
 #include "uninstaller/uninstallform.h"
 #include "uninstaller/uninstalltexts.h"
 
+#include "testsupport/registrysandbox.h"
+
 #include <gtest/gtest.h>
+
+using namespace registrytest;
+using tarnwick::EnvironmentKey;
+using tarnwick::ProductKey;
 
 namespace {
 
@@ -15,9 +21,9 @@ protected:
     void SetUp() override {
         Application->Initialize();
         Application->SetProgramFolder(inst.folder + "\\");
-        guard.Keep("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
-        guard.Keep("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath");
-        guard.Keep("SOFTWARE\\Quarnel\\Tarnwick", "Versions");
+        guard.Keep(EnvironmentKey, "Path");
+        guard.Keep(ProductKey, "InstallPath");
+        guard.Keep(ProductKey, "Versions");
     }
     void TearDown() override {
         Application->Reset();
@@ -45,7 +51,7 @@ protected:
     }
 
     Installation inst;
-    RegistryGuard guard;
+    RegistrySandbox guard;
     TScriptedDialogs dialogs;
     ScopedDialogs scope{dialogs};
     std::string startedScript, startedIn;
@@ -134,19 +140,6 @@ TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
     EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_TRUE(inst.Exists("bin\\a.exe"));
     EXPECT_TRUE(inst.Exists("InstallLog.Txt"));
-}
-
-TEST(EntryOfLogLine, TextUpToTheFirstBlank) {
-    struct Case {
-        const char *line, *entry;
-    } cases[] = {
-        {"bin/tool.exe extracted 3/14/2005 2:07:31 PM", "bin/tool.exe"},
-        {"doc/My Guide.pdf extracted 3/14/2005 2:07:31 PM", "doc/My"},
-        {" bin/tool.exe extracted", ""},
-        {"", ""},
-        {"README", "README"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TForm1::EntryOfLogLine(c.line), c.entry) << c.line;
 }
 
 TEST_F(UninstallForm, YesBuildsTheDeletionListAndRunsNPlus16Ticks) {
@@ -269,8 +262,8 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     for (const char* name : tarnwick::ShortcutRemovalTable)
         WriteWholeFile(inst.startMenu + (name[0] == '\\' ? "" : "\\") + name, "link");
     CreateDirectoryA((inst.folder + "\\Graphs").c_str(), nullptr);
-    SetValue("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", REG_SZ, inst.folder);
-    SetValue("SOFTWARE\\Quarnel\\Tarnwick", "Versions", REG_SZ, ";2.20;2.26");
+    SetValue(ProductKey, "InstallPath", REG_SZ, inst.folder);
+    SetValue(ProductKey, "Versions", REG_SZ, ";2.20;2.26");
     inst.WriteRecord();
     inst.WriteLog({});
     // A current folder elsewhere no longer sends the script there.
@@ -288,8 +281,8 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     EXPECT_FALSE(inst.Exists("Install.ini"));
     EXPECT_FALSE(inst.Exists("InstallLog.Txt"));
     DWORD type;
-    EXPECT_EQ(GetValue("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", &type), "");
-    EXPECT_EQ(GetValue("SOFTWARE\\Quarnel\\Tarnwick", "Versions", &type), ";2.20;");
+    EXPECT_EQ(GetValue(ProductKey, "InstallPath", &type), "");
+    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.20;");
 
     EXPECT_EQ(startedScript, inst.folder + "\\__temp.bat");
     EXPECT_EQ(startedIn, inst.folder + "\\");
