@@ -9,58 +9,18 @@ set -euo pipefail
 # ---- first installation: default folder, the real "Directory does not exist" box ----
 check "first installation driven to the end" driver first
 
-ref=$work/ref
-mkdir -p "$ref"
-(cd "$ref" && unzip -q "$dist/Tarnwick.zip")
-mapfile -t files < <(unzip -Z1 "$dist/Tarnwick.zip" | grep -v '/$')
-same_files() {
-    local f ok=0
-    for f in "${files[@]}"; do
-        [ "$f" = etc/fonts/fonts.conf ] && continue
-        cmp -s "$ref/$f" "$inst/$f" || { echo "  content differs: $f"; ok=1; }
-        [ "$(stat -c %Y "$ref/$f")" = "$(stat -c %Y "$inst/$f" 2>/dev/null)" ] ||
-            { echo "  time differs: $f"; ok=1; }
-    done
-    return $ok
-}
+payload_reference
 check "every payload file with its content and time stamp (${#files[@]} files)" same_files
 
-log_in_order() {
-    local log=$inst/InstallLog.Txt
-    head -1 "$log" | grep -q ' logging ' || return 1
-    diff <(tail -n +2 "$log" | tr -d '\r' | sed 's/ extracted .*$//') <(printf '%s\n' "${files[@]}")
-    [ "$(grep -c ' extracted ' "$log")" = "${#files[@]}" ]
-}
 check "InstallLog.Txt: the logging line, then one extracted line per file in directory order" log_in_order
 
-menu=$(tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p')
-record_exact() {
-    local expected
-    expected=$(printf '[Tarnwick]\r\nInstallationFolder=%s\r\nStartMenuFolder=%s\r\nInstallLogFile=%s\\InstallLog.Txt\r\nVersion=%s\r\n' \
-        "$winfolder" "$menu" "$winfolder" "$version")
-    [ "$(cat "$inst/Install.ini")" = "$expected" ] && [[ $menu == *'\Programs\Tarnwick-win v'$version ]]
-}
+menu=$(recorded_menu)
 check "Install.ini as recorded" record_exact
-check "the 30 shortcuts (target, arguments, working folder)" \
-    wine "$build/bin/e2e_driver.exe" links "$menu" "$winfolder"
+check "the 30 shortcuts (target, arguments, working folder)" links_made
 
-entry="\"$winfolder\\Bin\";"
-path_has_entry_once() {
-    local value
-    value=$(regvalue "$envkey" Path)
-    [[ $value == REG_EXPAND_SZ* ]] || return 1
-    value=${value#REG_EXPAND_SZ }
-    local rest=${value#*"$entry"}
-    [ "$rest" != "$value" ] && [ "${rest#*"$entry"}" = "$rest" ]
-}
 check "Path holds the entry once, as an expandable string" path_has_entry_once
 check "InstallPath" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ $winfolder"
 check "Versions" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version"
-fonts_conf() {
-    local conf=$inst/etc/fonts/fonts.conf
-    ! grep -q '#FONTDIR#' "$conf" && grep -qi 'C:/windows/Fonts' "$conf" &&
-        [ "$(grep -c $'\r$' "$conf")" = "$(wc -l <"$conf")" ]
-}
 check "fonts.conf names the Fonts folder, CR LF line ends" fonts_conf
 stop_wine # WordPad with the readme
 

@@ -5,6 +5,7 @@
 #include "common/searchpath.h"
 #include "common/shortcuttable.h"
 #include "common/texts.h"
+#include "installer/appsentry.h"
 #include "installer/installrecord.h"
 #include "installer/registrywriter.h"
 #include "installer/wizard.h"
@@ -36,9 +37,10 @@ void TForm1::FinishInstallation() {
     }
     setup::UpdateRegistryValue(tarnwick::ProductKey, tarnwick::VersionsValue, PayloadVersion, true,
                                false, warn);
+    setup::WriteAppsEntry(folder, PayloadVersion, setup::PayloadKilobytes(AbUnZipper1), warn);
 
     BroadcastSettingChange("Environment", 5000);
-    ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
+    if (OpenReadme) ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
     FinishPending = false;
 }
 

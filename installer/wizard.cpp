@@ -224,4 +224,5 @@ void TForm1::FormClose(TCloseAction& action) {
 void TForm1::AddWarning(const std::string& message) {
     errMemo.Lines.Add(message);
     SetWidth(kWideWidth);
+    if (OnWarning) OnWarning(message);
 }

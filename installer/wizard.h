@@ -10,6 +10,7 @@
 #include "installer/meter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum : uint32_t { wsWelcome = 0, wsInstalling = 1, wsFinished = 2, wsCancelRequested = 4 };
@@ -47,6 +48,10 @@ public:
     uint32_t WizardState = wsWelcome;
     std::string PayloadVersion;
     bool FinishPending = false;
+    // Off for a run without a window: nobody is there to read the readme.
+    bool OpenReadme = true;
+    // Told of each warning as it is added to the column.
+    std::function<void(const std::string&)> OnWarning;
 
     void FormCreate();
     void ShowPage(int page);

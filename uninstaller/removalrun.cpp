@@ -6,6 +6,7 @@
 #include "common/installlog.h"
 #include "common/shortcuttable.h"
 #include "common/win32/installrecord.h"
+#include "uninstaller/appsentrycleanup.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/registrycleanup.h"
 #include "uninstaller/selfremoval.h"
@@ -67,6 +68,7 @@ void TForm1::FinalTick() {
     DeleteRecordFile(InstallationFolder + "\\" + tarnwick::RecordFileName);
     DeleteRecordFile(InstallationFolder + "\\" + tarnwick::InstallLogName);
     uninstall::CleanPathAndRegistry(InstallationFolder, InstalledVersion);
+    uninstall::RemoveAppsEntry(InstallationFolder);
     BroadcastSettingChange("Environment", 5000);
     StartSelfRemoval();
     Close();

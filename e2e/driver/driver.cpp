@@ -4,6 +4,8 @@
 //
 //   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
 //   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER]
+//   e2e_driver uninstall-command COMMANDLINE FOLDER   (as the system's list of programs starts it)
+//   e2e_driver run [--in FOLDER] [--wait-children] COMMANDLINE   (exit code: the program's)
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
 #include "classlib/win32/shelllink.h"
 #include "common/shortcuttable.h"
@@ -231,17 +233,20 @@ void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::s
     std::printf("note: the work ended before the %s page could be photographed\n", name.c_str());
 }
 
-// Starts a program in its own folder, as its shortcut and a double click do.
-bool Start(const std::string& program, PROCESS_INFORMATION& pi) {
-    std::string folder = program.substr(0, program.rfind('\\'));
+// Starts a command line in a working folder.
+bool StartCommand(std::string command, const std::string& folder, PROCESS_INFORMATION& pi) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    std::string command = "\"" + program + "\"";
-    if (CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                       folder.c_str(), &si, &pi))
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &si, &pi))
         return true;
-    Fail("cannot start " + program);
+    Fail("cannot start " + command);
     return false;
+}
+
+// Starts a program in its own folder, as its shortcut and a double click do.
+bool Start(const std::string& program, PROCESS_INFORMATION& pi) {
+    return StartCommand("\"" + program + "\"", program.substr(0, program.rfind('\\')), pi);
 }
 
 // Waits for a program to end with exit code 0; one that does not end is stopped.
@@ -317,6 +322,14 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
     return failures ? 1 : 0;
 }
 
+// Programs Wine starts on its own behalf: the desktop, and the menu entries it makes for
+// every shortcut saved.
+bool WineHelper(const std::string& name) {
+    for (const char* helper : {"explorer.exe", "winemenubuilder.exe", "conhost.exe"})
+        if (lstrcmpiA(name.c_str(), helper) == 0) return true;
+    return false;
+}
+
 // Waits for the programs a process started (the removal script's command interpreter).
 void WaitForChildren(DWORD parent, int seconds) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -325,7 +338,7 @@ void WaitForChildren(DWORD parent, int seconds) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != parent) continue;
+        if (entry.th32ParentProcessID != parent || WineHelper(entry.szExeFile)) continue;
         HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
         if (!child) continue;
         if (WaitForSingleObject(child, seconds * 1000) != WAIT_OBJECT_0)
@@ -335,11 +348,12 @@ void WaitForChildren(DWORD parent, int seconds) {
     CloseHandle(snapshot);
 }
 
-// Starts Uninstall.exe in its own folder, as its shortcut does, answers YES, and waits for it
-// and for its removal script to end.
-int Uninstall(const std::string& program, const std::string& shots) {
+// Starts Uninstall.exe in its own folder, as its shortcut does (or by a command line in another
+// folder), answers YES, and waits for it and for its removal script to end.
+int Uninstall(const std::string& program, const std::string& shots, const std::string& command = "",
+              const std::string& folder = "") {
     PROCESS_INFORMATION pi{};
-    if (!Start(program, pi)) return 1;
+    if (!(command.empty() ? Start(program, pi) : StartCommand(command, folder, pi))) return 1;
     HWND form = nullptr, yes = nullptr;
     if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 60) ||
         !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 10)) {
@@ -365,6 +379,63 @@ int Uninstall(const std::string& program, const std::string& shots) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
+}
+
+// The names of the programs a process started that are still running.
+std::vector<std::string> ChildrenOf(DWORD parent) {
+    std::vector<std::string> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) names.push_back(entry.szExeFile);
+    CloseHandle(snapshot);
+    return names;
+}
+
+BOOL CALLBACK VisibleWindowProc(HWND window, LPARAM param) {
+    auto* w = reinterpret_cast<WindowsOf*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != w->Process || !IsWindowVisible(window)) return TRUE;
+    w->Union.left = 1;
+    return FALSE;
+}
+
+bool ShowsWindow(DWORD process) {
+    WindowsOf windows{process, {0, 0, 0, 0}};
+    EnumWindows(VisibleWindowProc, reinterpret_cast<LPARAM>(&windows));
+    return windows.Union.left != 0;
+}
+
+// Runs a command line that must show no window, as a script would, and hands back its exit
+// code. The programs it starts must end too (--wait-children) or must not exist at all.
+int Run(const std::string& command, const std::string& folder, bool waitChildren) {
+    PROCESS_INFORMATION pi{};
+    if (!StartCommand(command, folder, pi)) return 100;
+    bool shown = false;
+    for (DWORD start = GetTickCount(); WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT;) {
+        if (!shown && ShowsWindow(pi.dwProcessId)) {
+            shown = true;
+            Fail("the program showed a window");
+        }
+        if (GetTickCount() - start > 300000) {
+            Fail("the program did not end");
+            TerminateProcess(pi.hProcess, 100);
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (waitChildren)
+        WaitForChildren(pi.dwProcessId, 120);
+    else
+        for (const std::string& child : ChildrenOf(pi.dwProcessId))
+            if (!WineHelper(child)) Fail("the program started " + child);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::printf("exit code %lu\n", static_cast<unsigned long>(code));
+    return failures ? 100 : int(code);
 }
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -412,9 +483,27 @@ int main(int argc, char** argv) {
         if (args.size() == 4 && args[2] == "--shots") shots = args[3];
         return Uninstall(args[1], shots);
     }
+    if (args.size() == 3 && args[0] == "uninstall-command")
+        return Uninstall("", "", args[1], args[2]);
+    if (args.size() >= 2 && args[0] == "run") {
+        std::string folder;
+        bool waitChildren = false;
+        size_t i = 1;
+        for (; i + 1 < args.size(); ++i) {
+            if (args[i] == "--in")
+                folder = args[++i];
+            else if (args[i] == "--wait-children")
+                waitChildren = true;
+            else
+                break;
+        }
+        if (i + 1 == args.size()) return Run(args[i], folder, waitChildren);
+    }
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
-    std::fprintf(stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
-                         "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
-                         "[--shots FOLDER] | links STARTMENU FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
+                 "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
+                 "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
+                 "[--wait-children] COMMANDLINE | links STARTMENU FOLDER\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include "classlib/win32/scripteddialogs.h"
 #include "classlib/win32/shell.h"
 #include "classlib/win32/shelllink.h"
+#include "common/appsentry.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
 #include "installer/folderpicker.h"
@@ -33,6 +34,7 @@ protected:
     void SetUp() override {
         registry.Keep(EnvironmentKey, tarnwick::PathValue);
         registry.Clear("SOFTWARE\\Quarnel");
+        registry.Clear(tarnwick::AppsEntryKey);
         Application->Initialize();
         char name[64];
         wsprintfA(name, "Tarnwick test %lu", GetTickCount());
