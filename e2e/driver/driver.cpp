@@ -308,6 +308,8 @@ int Install(const std::string& setup, const InstallOptions& o) {
         TerminateProcess(pi.hProcess, 1);
         return 1;
     }
+    // The fields get their proposals while the form is made: type once it is shown.
+    WaitFor([&] { return IsWindowVisible(form) != FALSE; }, 300);
     if (!o.folder.empty()) Type(form, WizardId::Edit1, o.folder);
     if (!o.menu.empty()) Type(form, WizardId::Edit2, o.menu);
     Sleep(300);
