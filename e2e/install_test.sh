@@ -50,7 +50,7 @@ python3 "$here/makecancelpayload.py" "$dist/Tarnwick.zip"
 printf '[Tarnwick]\r\nVersion=9.9\r\n' >"$dist/Tarnwick.ini"
 check "cancel during extraction ends the program" driver cancel --cancel
 cancelled=$WINEPREFIX/drive_c/Program\ Files/Tarnwick9.9
-cancelmenu=$(dirname "$menudir")/Tarnwick-win v9.9
+cancelmenu="$(dirname "$menudir")/Tarnwick-win v9.9"
 check "nothing of the cancelled run is left: its folder, log and Start Menu folders" \
     test ! -e "$cancelled" -a ! -e "$cancelmenu"
 check "no registry change after cancel" \

@@ -34,22 +34,34 @@ void Walk(const std::string& folder, const std::string& relative, std::vector<st
 
 } // namespace
 
-void TInstallRollback::Begin(const std::string& folder, bool folderExisted) {
+void TInstallRollback::Begin(const std::string& folder) {
     folder_ = folder;
     before_.clear();
     std::vector<std::string> paths;
     Walk(folder, "", paths);
     for (const std::string& p : paths) before_.insert(Upper(p));
-    if (!folderExisted) NoteFolderCreated(folder);
 }
 
 void TInstallRollback::NoteFolderCreated(const std::string& folder) {
     created_.push_back(folder);
 }
 
+int TInstallRollback::RemoveCreated() {
+    int removed = 0;
+    for (auto f = created_.rbegin(); f != created_.rend(); ++f)
+        if (RemoveDirectoryA(f->c_str())) ++removed;
+    created_.clear();
+    return removed;
+}
+
+void TInstallRollback::RemoveCreatedFolders() {
+    RemoveCreated();
+}
+
 std::string TInstallRollback::RollBack() {
     std::vector<std::string> now, folders;
-    Walk(folder_, "", now);
+    // Without Begin there is nothing extracted to compare; an empty folder_ would walk the root.
+    if (!folder_.empty()) Walk(folder_, "", now);
     int files = 0, removedFolders = 0;
     for (const std::string& p : now) {
         if (before_.count(Upper(p))) continue;
@@ -66,9 +78,7 @@ std::string TInstallRollback::RollBack() {
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& p : folders)
         if (RemoveDirectoryA((folder_ + "\\" + p).c_str())) ++removedFolders;
-    for (auto f = created_.rbegin(); f != created_.rend(); ++f)
-        if (RemoveDirectoryA(f->c_str())) ++removedFolders;
-    created_.clear();
+    removedFolders += RemoveCreated();
     return "The installation was rolled back: " + std::to_string(files) + " files and " +
            std::to_string(removedFolders) + " folders it had made were removed.";
 }

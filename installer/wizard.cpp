@@ -196,8 +196,8 @@ void TForm1::Install() {
         Edit2.SetFocus();
         return;
     }
-    const bool folderExisted = owner != setup::TFolderOwner::foMissing;
-    if (folderExisted) {
+    rollback_ = setup::TInstallRollback();
+    if (owner != setup::TFolderOwner::foMissing) {
         std::string installed =
             setup::ReadInstalledVersion(folder, [this](const std::string& w) { AddWarning(w); });
         if (setup::InstalledVersionNewer(installed, PayloadVersion)) {
@@ -214,13 +214,15 @@ void TForm1::Install() {
             AddWarning("Could not create Installation directory");
             return;
         }
+        rollback_.NoteFolderCreated(folder);
     }
-    rollback_ = setup::TInstallRollback();
-    if (!CreateStartMenuFolder(menuName)) return;
-    if (!CreateStartMenuFolder(menuName + "\\Manuals")) return;
+    if (!CreateStartMenuFolder(menuName) || !CreateStartMenuFolder(menuName + "\\Manuals")) {
+        rollback_.RemoveCreatedFolders(); // a refused run leaves no empty folder of its own
+        return;
+    }
     WizardState = wsInstalling;
     ShowPage(1);
-    rollback_.Begin(folder, folderExisted);
+    rollback_.Begin(folder);
     RunInstall(folder);
 }
 

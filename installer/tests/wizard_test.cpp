@@ -208,6 +208,7 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
     EXPECT_EQ(Form1->Width(), kNarrowWidth);
     EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_FALSE(FolderExists(target / "new")); // the refused run takes back what it made
 
     // A Start Menu name a folder cannot have is refused before anything is made.
     dialogs.Calls.clear();
