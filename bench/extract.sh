@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Whole-process extraction of a deterministic archive of 1000 files (about 20 MB, deflated)
-# by tarnzip and by Info-ZIP unzip; prints the ratio of the best times (lower is better).
+# Whole-process extraction by tarnzip, Info-ZIP unzip and bsdtar: a deterministic archive of
+# 1000 files (about 20 MB, deflated), and one large entry (a tar of /usr/include, zip -6).
+# Each program runs 7 times, the programs in turns; prints the median wall-clock times and
+# their ratios (ours over theirs: below 1 means faster).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 tarnzip=${TARNZIP:-$top/build/native/bin/tarnzip}
+runs=${BENCH_RUNS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,22 +25,42 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
             data = text.encode()[:size]
         z.writestr('dir%02d/file%04d.%s' % (i % 17, i, 'bin' if i % 5 == 0 else 'txt'), data)
 PY
+tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C /usr -cf "$work/include.tar" include 2>/dev/null
+(cd "$work" && zip -q -6 large.zip include.tar && rm include.tar)
 
-best() { # best of 5 wall-clock runs of the command, in seconds
-    local b=999
-    for _ in 1 2 3 4 5; do
-        rm -rf "$work/out" && mkdir "$work/out"
-        local s e
-        s=$(date +%s.%N)
-        "$@" >/dev/null
-        e=$(date +%s.%N)
-        b=$(echo "$e - $s" | bc -l | awk -v b="$b" '{print ($1 < b) ? $1 : b}')
+# Seconds of one run of the command, into a fresh output folder.
+timed() {
+    rm -rf "$work/out" && mkdir "$work/out"
+    local s e
+    s=$(date +%s.%N)
+    "$@" >/dev/null
+    e=$(date +%s.%N)
+    echo "$e - $s" | bc -l
+}
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+# compare NAME ARCHIVE: runs tarnzip, unzip and bsdtar in turns; sets ours, unzip, bsdtar.
+compare() {
+    local zip=$2 i
+    : >"$work/t.ours" && : >"$work/t.unzip" && : >"$work/t.bsdtar"
+    for ((i = 0; i < runs; i++)); do
+        timed "$tarnzip" extract "$zip" -d "$work/out" >>"$work/t.ours"
+        timed unzip -o -q "$zip" -d "$work/out" >>"$work/t.unzip"
+        timed bsdtar -xf "$zip" -C "$work/out" >>"$work/t.bsdtar"
     done
-    echo "$b"
+    ours=$(median <"$work/t.ours")
+    unzip=$(median <"$work/t.unzip")
+    bsdtar=$(median <"$work/t.bsdtar")
+    printf 'extract %s: tarnzip %.3f s, unzip %.3f s, bsdtar %.3f s (medians of %d; load %s)\n' \
+        "$1" "$ours" "$unzip" "$bsdtar" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
-ours=$(best "$tarnzip" extract "$work/bench.zip" -d "$work/out")
-theirs=$(best unzip -o -q "$work/bench.zip" -d "$work/out")
-diff -rq <(cd "$work/out" && find . -type f | sort) <(unzip -Z1 "$work/bench.zip" | sed 's|^|./|' | sort) >/dev/null
-printf 'extract 1000 files: tarnzip %.3f s, unzip %.3f s\n' "$ours" "$theirs"
-printf 'extract ratio ours/unzip: %.2f\n' "$(echo "$ours / $theirs" | bc -l)"
+compare "1000 files" "$work/bench.zip"
+# Our output is the same set of files.
+rm -rf "$work/out" && mkdir "$work/out" && "$tarnzip" extract "$work/bench.zip" -d "$work/out" >/dev/null
+diff -q <(cd "$work/out" && find . -type f | sort) <(unzip -Z1 "$work/bench.zip" | sed 's|^|./|' | sort)
+printf 'extract ratio ours/bsdtar (1000 files): %.2f\n' "$(echo "$ours / $bsdtar" | bc -l)"
+printf 'extract ratio ours/unzip (1000 files): %.2f\n' "$(echo "$ours / $unzip" | bc -l)"
+
+compare "one large entry" "$work/large.zip"
+printf 'extract ratio ours/unzip (one large entry): %.2f\n' "$(echo "$ours / $unzip" | bc -l)"

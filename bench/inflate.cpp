@@ -1,13 +1,16 @@
 // Inflate throughput, memory to memory with the CRC-32 of the output, against zlib's inflate
-// plus crc32 and libdeflate. Inputs: a deterministic tar of /usr/include (its first 32 MiB)
+// plus crc32, libdeflate and ISA-L. Inputs: a deterministic tar of /usr/include (its first 32 MiB)
 // as raw deflate at zlib levels 6 and 1, random-ish binary data at level 6, and the tar as
 // deflate64 and as plain deflate made by 7-Zip (zlib cannot read deflate64). MB/s of output
-// by thread CPU time, best of several runs.
+// by thread CPU time, the median of several runs taken in turns, so that a busy spell of the
+// machine falls on every decoder alike.
 #include "archive/codec/inflate.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,16 +110,23 @@ double ThreadSeconds() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-double Best(const std::function<uint32_t()>& run, uint32_t expected, bool& ok) {
-    double best = 1e30;
-    for (int i = 0; i < 7; ++i) {
-        double start = ThreadSeconds();
-        uint32_t crc = run();
-        double took = ThreadSeconds() - start;
-        if (crc != expected) ok = false;
-        if (took < best) best = took;
+// Median seconds of each candidate, run in turns; ok turns false on a wrong CRC.
+std::vector<double> Medians(const std::vector<std::function<uint32_t()>>& runs, uint32_t expected,
+                            bool& ok, int rounds = 9) {
+    std::vector<std::vector<double>> times(runs.size());
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < runs.size(); ++i) {
+            double start = ThreadSeconds();
+            uint32_t crc = runs[i]();
+            times[i].push_back(ThreadSeconds() - start);
+            if (crc != expected) ok = false;
+        }
+    std::vector<double> out;
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        out.push_back(t[t.size() / 2]);
     }
-    return best;
+    return out;
 }
 
 struct Ours {
@@ -145,6 +155,18 @@ uint32_t ZlibInflate(const Bytes& packed, Bytes& out) {
     size_t n = z.total_out;
     inflateEnd(&z);
     return static_cast<uint32_t>(crc32(0, out.data(), static_cast<uInt>(n)));
+}
+
+uint32_t IsalInflate(const Bytes& packed, Bytes& out) {
+    inflate_state state;
+    isal_inflate_init(&state);
+    state.next_in = const_cast<uint8_t*>(packed.data());
+    state.avail_in = static_cast<uint32_t>(packed.size());
+    state.next_out = out.data();
+    state.avail_out = static_cast<uint32_t>(out.size());
+    state.crc_flag = ISAL_GZIP_NO_HDR;
+    isal_inflate(&state);
+    return state.crc;
 }
 
 uint32_t LibdeflateInflate(libdeflate_decompressor* d, const Bytes& packed, Bytes& out) {
@@ -186,14 +208,22 @@ int main() {
         Bytes out(in.plain->size());
         bool ok = true;
         Ours ours(in.packed, 0);
-        double tOurs = Best(std::ref(ours), expected, ok);
-        double tZlib = Best([&] { return ZlibInflate(in.packed, out); }, expected, ok);
-        double tLd = Best([&] { return LibdeflateInflate(ld, in.packed, out); }, expected, ok);
+        std::vector<double> t =
+            Medians({std::ref(ours), [&] { return ZlibInflate(in.packed, out); },
+                     [&] { return LibdeflateInflate(ld, in.packed, out); },
+                     [&] { return IsalInflate(in.packed, out); }},
+                    expected, ok);
         size_t n = in.plain->size();
         std::printf("%s: %zu -> %zu bytes\n", in.name, in.packed.size(), n);
-        std::printf("  ours %7.1f MB/s   zlib %7.1f MB/s   libdeflate %7.1f MB/s%s\n",
-                    MBps(n, tOurs), MBps(n, tZlib), MBps(n, tLd), ok ? "" : "  CRC MISMATCH");
-        std::printf("inflate ratio ours/zlib: %.2f\n", tZlib / tOurs);
+        std::printf("  ours %7.1f MB/s   zlib %7.1f MB/s   libdeflate %7.1f MB/s   isal %7.1f "
+                    "MB/s%s\n",
+                    MBps(n, t[0]), MBps(n, t[1]), MBps(n, t[2]), MBps(n, t[3]),
+                    ok ? "" : "  CRC MISMATCH");
+        std::printf("inflate ratio ours/zlib: %.2f\n", t[1] / t[0]);
+        if (&in == &inputs[0]) {
+            std::printf("inflate ratio ours/libdeflate: %.2f\n", t[2] / t[0]);
+            std::printf("inflate ratio ours/isal: %.2f\n", t[3] / t[0]);
+        }
         if (!ok) status = 1;
     }
 
@@ -213,8 +243,8 @@ int main() {
                 static_cast<uint32_t>(crc32(0, tar.data(), static_cast<uInt>(tar.size())));
             bool ok = true;
             Ours o64(d64, dfc_UseDeflate64), o(d, 0);
-            double t64 = Best(std::ref(o64), expected, ok);
-            double t = Best(std::ref(o), expected, ok);
+            std::vector<double> m = Medians({std::ref(o64), std::ref(o)}, expected, ok, 5);
+            double t64 = m[0], t = m[1];
             std::printf("tar /usr/include by 7-Zip: deflate64 %zu bytes, deflate %zu bytes\n",
                         d64.size(), d.size());
             std::printf("  ours deflate64 %7.1f MB/s   ours deflate %7.1f MB/s%s\n",

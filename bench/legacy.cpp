@@ -36,11 +36,7 @@ bool Decode(const std::string& zip, const std::string& name, uint32_t& crc, uint
         TStream* source = &file;
         TNullStream out;
         TAbUnzipHelper helper(source, nullptr, &out);
-        helper.CompressionMethod = uint8_t(e.method);
-        helper.CompressedSize = e.compressedSize;
-        helper.UnCompressedSize = int32_t(e.uncompressedSize);
-        helper.DictionarySize = e.method != 6 ? dsInvalid : (e.flags & 2) ? ds8K : ds4K;
-        helper.ShannonFanoTreeCount = e.method != 6 ? 0 : (e.flags & 4) ? 3 : 2;
+        helper.SetEntry(uint8_t(e.method), e.flags, e.compressedSize, e.uncompressedSize);
         crc = helper.Execute();
         size = e.uncompressedSize;
         expected = e.crc;

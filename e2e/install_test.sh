@@ -9,60 +9,34 @@ set -euo pipefail
 # ---- first installation: default folder, the real "Directory does not exist" box ----
 check "first installation driven to the end" driver first
 
-ref=$work/ref
-mkdir -p "$ref"
-(cd "$ref" && unzip -q "$dist/Tarnwick.zip")
-mapfile -t files < <(unzip -Z1 "$dist/Tarnwick.zip" | grep -v '/$')
-same_files() {
-    local f ok=0
-    for f in "${files[@]}"; do
-        [ "$f" = etc/fonts/fonts.conf ] && continue
-        cmp -s "$ref/$f" "$inst/$f" || { echo "  content differs: $f"; ok=1; }
-        [ "$(stat -c %Y "$ref/$f")" = "$(stat -c %Y "$inst/$f" 2>/dev/null)" ] ||
-            { echo "  time differs: $f"; ok=1; }
-    done
-    return $ok
-}
+payload_reference
 check "every payload file with its content and time stamp (${#files[@]} files)" same_files
 
-log_in_order() {
-    local log=$inst/InstallLog.Txt
-    head -1 "$log" | grep -q ' logging ' || return 1
-    diff <(tail -n +2 "$log" | tr -d '\r' | sed 's/ extracted .*$//') <(printf '%s\n' "${files[@]}")
-    [ "$(grep -c ' extracted ' "$log")" = "${#files[@]}" ]
-}
 check "InstallLog.Txt: the logging line, then one extracted line per file in directory order" log_in_order
 
-menu=$(tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p')
-record_exact() {
-    local expected
-    expected=$(printf '[Tarnwick]\r\nInstallationFolder=%s\r\nStartMenuFolder=%s\r\nInstallLogFile=%s\\InstallLog.Txt\r\nVersion=%s\r\n' \
-        "$winfolder" "$menu" "$winfolder" "$version")
-    [ "$(cat "$inst/Install.ini")" = "$expected" ] && [[ $menu == *'\Programs\Tarnwick-win v'$version ]]
-}
+menu=$(recorded_menu)
+menudir=$(unixpath "$menu")
 check "Install.ini as recorded" record_exact
-check "the 30 shortcuts (target, arguments, working folder)" \
-    wine "$build/bin/e2e_driver.exe" links "$menu" "$winfolder"
+check "the 30 shortcuts (target, arguments, working folder)" links_made
 
-entry="\"$winfolder\\Bin\";"
-path_has_entry_once() {
-    local value
-    value=$(regvalue "$envkey" Path)
-    [[ $value == REG_EXPAND_SZ* ]] || return 1
-    value=${value#REG_EXPAND_SZ }
-    local rest=${value#*"$entry"}
-    [ "$rest" != "$value" ] && [ "${rest#*"$entry"}" = "$rest" ]
-}
 check "Path holds the entry once, as an expandable string" path_has_entry_once
 check "InstallPath" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ $winfolder"
 check "Versions" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version"
-fonts_conf() {
-    local conf=$inst/etc/fonts/fonts.conf
-    ! grep -q '#FONTDIR#' "$conf" && grep -qi 'C:/windows/Fonts' "$conf" &&
-        [ "$(grep -c $'\r$' "$conf")" = "$(wc -l <"$conf")" ]
-}
 check "fonts.conf names the Fonts folder, CR LF line ends" fonts_conf
 stop_wine # WordPad with the readme
+
+# ---- a folder that already holds the user's files is refused, the files intact ----
+mine=$WINEPREFIX/drive_c/Mine
+mkdir -p "$mine"
+echo "my letter" >"$mine/letter.txt"
+check "an existing folder of the user's is refused on the welcome page" \
+    driver foreign --folder 'C:\Mine' --menu 'Tarnwick foreign' \
+    --refused 'The folder C:\Mine already holds files that do not belong to a Tarnwick'
+check "the user's folder holds only the user's file" \
+    test "$(ls "$mine")" = letter.txt -a "$(cat "$mine/letter.txt")" = "my letter"
+check "no Start Menu folder for the refused installation" \
+    test ! -e "$(dirname "$menudir")/Tarnwick foreign"
+stop_wine
 
 # ---- second installation over the same folder: Yes to both Start Menu questions ----
 check "second installation driven to the end (Yes twice)" driver second --yes-twice
@@ -76,12 +50,21 @@ python3 "$here/makecancelpayload.py" "$dist/Tarnwick.zip"
 printf '[Tarnwick]\r\nVersion=9.9\r\n' >"$dist/Tarnwick.ini"
 check "cancel during extraction ends the program" driver cancel --cancel
 cancelled=$WINEPREFIX/drive_c/Program\ Files/Tarnwick9.9
-check "the extraction stopped between entries" \
-    test "$(grep -c ' extracted ' "$cancelled/InstallLog.Txt")" -lt 201
-check "no record and no registry change after cancel" \
-    test ! -e "$cancelled/Install.ini" -a ! -e "$cancelled/zzz.txt" -a \
-    "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
+cancelmenu="$(dirname "$menudir")/Tarnwick-win v9.9"
+check "nothing of the cancelled run is left: its folder, log and Start Menu folders" \
+    test ! -e "$cancelled" -a ! -e "$cancelmenu"
+check "no registry change after cancel" \
+    test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
 
+stop_wine
+
+# ---- a re-installation from a damaged payload: the warning, and the good copy stays ----
+cp "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
+damaged=bin/tarnsh.exe
+python3 "$here/makedamagedpayload.py" "$build/payload/Tarnwick.zip" "$dist/Tarnwick.zip" "$damaged"
+check "re-installation from a damaged payload names the entry" \
+    driver redamaged --yes-twice --warning "Could not extract $damaged: "
+check "the installed good copy of the damaged entry stays" cmp -s "$ref/$damaged" "$inst/$damaged"
 stop_wine
 
 # ---- a payload with a damaged entry: the finished page names it in the warnings column ----

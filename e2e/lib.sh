@@ -1,5 +1,6 @@
 # Shared by the end-to-end scripts: a fresh Wine prefix with the shipped files in C:\dist, the
-# driver, registry queries, checks and the screenshot taker.
+# driver, registry queries, checks and the screenshot taker. The checks of an installation look
+# at $inst/$winfolder (the folder), $menu (the recorded Start Menu folder) and $menuname.
 #   . e2e/lib.sh BUILD_DIR SOURCE_DIR WORK_NAME   (E2E_SHOTS=DIR saves RUN-PAGE.png of each page)
 # E2E_DIST=DIR takes setup.exe, Tarnwick.zip and Tarnwick.ini from DIR instead of the build.
 # E2E_IN_VM=1: running inside the test VM (scripts/vm), where the host has built everything and
@@ -43,6 +44,7 @@ fi
 version=$(sed -n 's/^Version=//p' "$dist/Tarnwick.ini" | tr -d '\r')
 inst=$WINEPREFIX/drive_c/Program\ Files/Tarnwick$version
 winfolder="C:\\Program Files\\Tarnwick$version"
+menuname="Tarnwick-win v$version"
 envkey='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 prodkey='HKLM\Software\Quarnel\Tarnwick'
 
@@ -92,4 +94,102 @@ regvalue() { # regvalue KEY NAME -> "TYPE VALUE"
 unixpath() { # unixpath 'C:\A\B' -> the file in the prefix
     local p=${1#[Cc]:\\}
     echo "$WINEPREFIX/drive_c/${p//\\//}"
+}
+
+# ---- checks of an installation and of its removal ----
+
+# The payload unpacked by unzip into $ref, and its file names in directory order in $files.
+payload_reference() {
+    ref=$work/ref
+    rm -rf "$ref"
+    mkdir -p "$ref"
+    (cd "$ref" && unzip -q "$dist/Tarnwick.zip")
+    mapfile -t files < <(unzip -Z1 "$dist/Tarnwick.zip" | grep -v '/$')
+}
+same_files() {
+    local f ok=0
+    for f in "${files[@]}"; do
+        [ "$f" = etc/fonts/fonts.conf ] && continue
+        cmp -s "$ref/$f" "$inst/$f" || { echo "  content differs: $f"; ok=1; }
+        [ "$(stat -c %Y "$ref/$f")" = "$(stat -c %Y "$inst/$f" 2>/dev/null)" ] ||
+            { echo "  time differs: $f"; ok=1; }
+    done
+    return $ok
+}
+log_in_order() {
+    local log=$inst/InstallLog.Txt
+    head -1 "$log" | grep -q ' logging ' || return 1
+    diff <(tail -n +2 "$log" | tr -d '\r' | sed 's/ extracted .*$//') <(printf '%s\n' "${files[@]}")
+    [ "$(grep -c ' extracted ' "$log")" = "${#files[@]}" ]
+}
+recorded_menu() { # the Start Menu folder Install.ini names
+    tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p'
+}
+record_exact() {
+    local expected
+    expected=$(printf '[Tarnwick]\r\nInstallationFolder=%s\r\nStartMenuFolder=%s\r\nInstallLogFile=%s\\InstallLog.Txt\r\nVersion=%s\r\n' \
+        "$winfolder" "$menu" "$winfolder" "$version")
+    [ "$(cat "$inst/Install.ini")" = "$expected" ] && [[ $menu == *'\Programs\'"$menuname" ]]
+}
+links_made() {
+    wine "$build/bin/e2e_driver.exe" links "$menu" "$winfolder"
+}
+path_has_entry_once() {
+    local entry="\"$winfolder\\Bin\";" value
+    value=$(regvalue "$envkey" Path)
+    [[ $value == REG_EXPAND_SZ* ]] || return 1
+    value=${value#REG_EXPAND_SZ }
+    local rest=${value#*"$entry"}
+    [ "$rest" != "$value" ] && [ "${rest#*"$entry"}" = "$rest" ]
+}
+fonts_conf() {
+    local conf=$inst/etc/fonts/fonts.conf
+    ! grep -q '#FONTDIR#' "$conf" && grep -qi 'C:/windows/Fonts' "$conf" &&
+        [ "$(grep -c $'\r$' "$conf")" = "$(wc -l <"$conf")" ]
+}
+# Wine's command interpreter keeps its starting folder open until it ends, so an empty folder
+# may remain there; on Windows the folder is gone.
+folder_cleared() {
+    [ ! -e "$inst" ] && return 0
+    local left
+    left=$(find "$inst" -mindepth 1)
+    [ -z "$left" ] || { echo "  left behind:" $left; return 1; }
+}
+menu_removed() { # both Start Menu folders and their shortcuts gone, the Programs folder kept
+    local menudir
+    menudir=$(unixpath "$menu")
+    [ ! -e "$menudir" ] && [ -d "$(dirname "$menudir")" ]
+}
+path_as_before() { # path_as_before VALUE: Path as VALUE, apart from a ';' the installer added
+    local after
+    after=$(regvalue "$envkey" Path)
+    [ "$after" = "$1" ] || [ "$after" = "$1;" ] ||
+        { echo "  before: $1"; echo "  after:  $after"; return 1; }
+}
+appskey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
+apps_entry_as_installed() { # every value of the Apps & Features entry of $winfolder
+    local kb name want got ok=0 values
+    kb=$(python3 -c 'import sys, zipfile
+print((sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()) + 1023) // 1024)' \
+        "$dist/Tarnwick.zip")
+    values=$(wine reg query "$appskey" | tr -d '\r')
+    while IFS='|' read -r name want; do
+        got=$(sed -n "s/^ *$name *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p" <<<"$values")
+        [ "$got" = "$want" ] || { echo "  $name: '$got', expected '$want'"; ok=1; }
+    done <<VALUES
+DisplayName|REG_SZ Tarnwick $version
+DisplayVersion|REG_SZ $version
+Publisher|REG_SZ Quarnel
+InstallLocation|REG_SZ $winfolder
+DisplayIcon|REG_SZ $winfolder\\Uninstall.exe
+UninstallString|REG_SZ "$winfolder\\Uninstall.exe"
+QuietUninstallString|REG_SZ "$winfolder\\Uninstall.exe" /S
+EstimatedSize|REG_DWORD $(printf '0x%x' "$kb")
+NoModify|REG_DWORD 0x1
+NoRepair|REG_DWORD 0x1
+VALUES
+    return $ok
+}
+apps_entry_gone() {
+    ! wine reg query "$appskey" >/dev/null 2>&1
 }

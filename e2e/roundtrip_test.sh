@@ -14,7 +14,7 @@ echo "not part of the installation" >"$marker"
 
 check "installation driven to the end" driver setup
 stop_wine # WordPad with the readme
-menu=$(tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p')
+menu=$(recorded_menu)
 menudir=$(unixpath "$menu")
 check "the installation is in place with its 30 shortcuts" \
     test -f "$inst/Uninstall.exe" -a "$(find "$menudir" -name '*.lnk' | wc -l)" = 30 \
@@ -22,29 +22,39 @@ check "the installation is in place with its 30 shortcuts" \
 
 check "Uninstall.exe driven to the end, its script finished" uninstall_driver uninstall
 
-# Wine's command interpreter keeps its starting folder open until it ends, so an empty folder
-# may remain there; on Windows the folder is gone.
-folder_cleared() {
-    [ ! -e "$inst" ] && return 0
-    local left
-    left=$(find "$inst" -mindepth 1)
-    [ -z "$left" ] || { echo "  left behind:" $left; return 1; }
-}
 check "the installation folder is gone or empty" folder_cleared
 check "both Start Menu folders and their shortcuts are gone, the Programs folder stays" \
-    test ! -e "$menudir" -a -d "$(dirname "$menudir")"
-path_as_before() {
-    local after
-    after=$(regvalue "$envkey" Path)
-    [ "$after" = "$path_before" ] || [ "$after" = "$path_before;" ] ||
-        { echo "  before: $path_before"; echo "  after:  $after"; return 1; }
-}
-check "Path as before the installation, apart from a ';'" path_as_before
+    menu_removed
+check "Path as before the installation, apart from a ';'" path_as_before "$path_before"
 check "InstallPath lost the installation folder" \
     test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ "
 check "Versions lost this version, kept the earlier one" \
-    test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;1.0;"
+    test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;1.0"
 check "the file beside the installation folder survives" \
     test "$(cat "$marker")" = "not part of the installation"
+stop_wine
+
+# ---- a folder with a blank, '%', '&' and a letter outside ASCII, a read-only Uninstall.exe, and
+# Enter pressed during the removal run ----
+special='C:\Program Files\Tarn wick 100% & Ü'
+specialdir=$(unixpath "$special")
+check "installation into '$special' driven to the end" \
+    driver special --folder "$special" --menu 'Tarnwick special'
+stop_wine
+check "installed there" test -f "$specialdir/Uninstall.exe" -a -f "$specialdir/Install.ini"
+wine attrib +R "$special\Uninstall.exe" >/dev/null
+read_only() { [[ $(stat -c %A "$1") != *w* ]]; } # root may write anything: ask the bits
+check "Uninstall.exe is read-only" read_only "$specialdir/Uninstall.exe"
+check "Uninstall.exe run to its end with Enter pressed during the run, its script ended" \
+    wine "$build/bin/e2e_driver.exe" uninstall "$special\Uninstall.exe" --enter
+special_cleared() {
+    [ ! -e "$specialdir" ] && return 0
+    local left
+    left=$(find "$specialdir" -mindepth 1)
+    [ -z "$left" ] || { echo "  left behind:" $left; return 1; }
+}
+check "that folder is gone or empty" special_cleared
+check "its Start Menu folder is gone" test ! -e "$(dirname "$menudir")/Tarnwick special"
+check "InstallPath emptied" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ "
 
 exit $fail

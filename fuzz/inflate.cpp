@@ -1,14 +1,20 @@
 // libFuzzer target for Inflate. The first byte chooses the mode: bit 0 deflate64, bit 1 a
 // passphrase (the next byte is the check value's top byte), bit 2 test only, bit 3 Adler-32,
-// bit 4 a partial-output limit. The rest is the compressed stream.
+// bit 4 a partial-output limit, bit 5 a source read in small pieces, bit 6 a differential run.
+// The rest is the compressed stream. The differential run decodes twice, once as usual and
+// once with a partial-output limit just below the window's write point, which keeps decoding
+// out of the fast loop: below that limit both must give the same bytes and the same error.
 #include "archive/codec/inflate.h"
 #include "archive/codec/deflatehelper.h"
+#include "archive/codec/outwindow.h"
 #include "classlib/exceptions.h"
 #include "classlib/streams.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -38,6 +44,37 @@ public:
     }
 };
 
+// Output and error text of one decoding of stream.
+struct Outcome {
+    std::vector<uint8_t> output;
+    std::string error;
+};
+
+Outcome Decode(const uint8_t* stream, size_t size, uint32_t options, int32_t stopAfter) {
+    TMemoryStream source, dest;
+    source.Write(stream, static_cast<int32_t>(size));
+    source.SetPosition(0);
+    TAbDeflateHelper h;
+    h.dhSetOptions(options);
+    h.StopAfter = stopAfter;
+    Outcome o;
+    try {
+        Inflate(&source, &dest, &h);
+    } catch (const Exception& e) {
+        o.error = e.Message();
+    }
+    o.output = dest.Bytes();
+    return o;
+}
+
+void Differential(const uint8_t* stream, size_t size, uint32_t options) {
+    const int32_t limit = TAbDfOutputWindow::WritePointFor((options & dfc_UseDeflate64) != 0) - 1;
+    Outcome fast = Decode(stream, size, options, 0);
+    Outcome slow = Decode(stream, size, options, limit);
+    if (slow.output.size() >= size_t(limit) || fast.output.size() >= size_t(limit)) return;
+    if (fast.output != slow.output || fast.error != slow.error) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 8) options |= dfc_UseAdler32;
     h.dhSetOptions(options);
     if (mode & 16) h.StopAfter = 1000;
+    if (mode & 64) {
+        Differential(data + 1, size - 1, options & dfc_UseDeflate64);
+        return 0;
+    }
     size_t skip = 1;
     if (mode & 2) {
         h.dhSetPassphrase("fuzz");

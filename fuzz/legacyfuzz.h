@@ -37,8 +37,8 @@ private:
 };
 
 // data: two bytes of uncompressed size (in units of 16 bytes), then the compressed bytes.
-inline void Run(const uint8_t* data, size_t size, uint8_t method, TAbZipDictionarySize dict,
-                uint8_t trees) {
+// flags: the entry's general purpose flags.
+inline void Run(const uint8_t* data, size_t size, uint8_t method, uint16_t flags) {
     if (size < 2) return;
     TMemoryStream in;
     in.Write(data + 2, static_cast<int32_t>(size - 2));
@@ -46,11 +46,8 @@ inline void Run(const uint8_t* data, size_t size, uint8_t method, TAbZipDictiona
     TStream* source = &in;
     TCheckingSink sink;
     TAbUnzipHelper helper(source, nullptr, &sink);
-    helper.CompressionMethod = method;
-    helper.CompressedSize = static_cast<int64_t>(size - 2);
-    helper.UnCompressedSize = (data[0] | data[1] << 8) * 16;
-    helper.DictionarySize = dict;
-    helper.ShannonFanoTreeCount = trees;
+    helper.SetEntry(method, flags, static_cast<int64_t>(size - 2),
+                    static_cast<uint32_t>((data[0] | data[1] << 8) * 16));
     try {
         uint32_t crc = helper.Execute();
         if (crc != sink.Crc()) std::abort();

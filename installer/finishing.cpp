@@ -1,10 +1,13 @@
 // The finishing sequence after the extraction, and the fonts configuration step of Close.
 #include "classlib/stringlist.h"
 #include "classlib/win32/shell.h"
+#include "common/registrykeys.h"
+#include "common/searchpath.h"
 #include "common/shortcuttable.h"
+#include "common/texts.h"
+#include "installer/appsentry.h"
 #include "installer/installrecord.h"
 #include "installer/registrywriter.h"
-#include "installer/texts.h"
 #include "installer/wizard.h"
 
 #include "classlib/win32/dialogs.h"
@@ -12,7 +15,7 @@
 void TForm1::FinishInstallation() {
     auto warn = [this](const std::string& w) { AddWarning(w); };
     std::string folder = InstallFolder();
-    std::string name = setup::Trim(Edit2.Text());
+    std::string name = StartMenuName();
 
     for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable)
         CreateShortcut(folder + row.Target, row.LinkFile, row.Arguments, row.Subfolder);
@@ -27,24 +30,28 @@ void TForm1::FinishInstallation() {
                                        mtInformation, mbYesNo) == mrYes;
     if (updateEnvironment) {
         setup::RemoveOldPathEntry(warn);
-        setup::UpdateRegistryValue(setup::kEnvironmentKey, "Path", setup::SearchPathEntry(folder),
-                                   true, true, warn);
-        setup::UpdateRegistryValue(setup::kProductKey, "InstallPath", folder, false, false, warn);
+        setup::UpdateRegistryValue(tarnwick::EnvironmentKey, tarnwick::PathValue,
+                                   tarnwick::SearchPathEntry(folder), true, true, warn);
+        setup::UpdateRegistryValue(tarnwick::ProductKey, tarnwick::InstallPathValue, folder, false,
+                                   false, warn);
     }
-    setup::UpdateRegistryValue(setup::kProductKey, "Versions", PayloadVersion, true, false, warn);
+    setup::UpdateRegistryValue(tarnwick::ProductKey, tarnwick::VersionsValue, PayloadVersion, true,
+                               false, warn);
+    setup::WriteAppsEntry(folder, PayloadVersion, setup::PayloadKilobytes(AbUnZipper1), warn);
 
     BroadcastSettingChange("Environment", 5000);
-    ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
+    if (OpenReadme) ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
     FinishPending = false;
 }
 
 // Points the product's font configuration at the system's Fonts folder. Failures reach the
 // caller: the error box names them and the window stays open.
 void TForm1::Button3Click() {
-    std::string fonts = setup::ReplaceAll(SpecialFolderPath(CSIDL_FONTS), "\\", "/");
-    std::string file = Edit1.Text() + "\\etc\\fonts\\fonts.conf";
+    std::string fonts = tarnwick::ReplaceAll(SpecialFolderPath(CSIDL_FONTS), "\\", "/");
+    std::string file = InstallFolder() + "\\etc\\fonts\\fonts.conf";
     TStringList lines;
     lines.LoadFromFile(file);
-    lines.SetText(setup::ReplaceAll(lines.Text(), "#FONTDIR#", fonts));
+    lines.SetText(tarnwick::ReplaceAll(lines.Text(), "#FONTDIR#", fonts));
     lines.SaveToFile(file);
+    fontsConfigured_ = true;
 }

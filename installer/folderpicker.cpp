@@ -2,11 +2,24 @@
 
 #include "classlib/fileservices.h"
 #include "classlib/win32/dialogs.h"
-#include "installer/texts.h"
+#include "common/texts.h"
+#include "installer/controlids.h"
+
+#include <utility>
 
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2() : TForm("TForm2") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&DriveComboBox1, PickerId::DriveComboBox1},
+        {&DirectoryListBox1, PickerId::DirectoryListBox1},
+        {&Edit1, PickerId::Edit1},
+        {&Button1, PickerId::Button1},
+        {&Button3, PickerId::Button3},
+        {&Button2, PickerId::Button2},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Select Folder");
     SetBorderStyle(bsSingle);
     SetPosition(poDesktopCenter);
@@ -49,11 +62,11 @@ void TForm2::DirectoryListBox1Change() {
 
 void TForm2::Edit1Change() {
     std::string text = Edit1.Text();
-    Button1.SetEnabled(!setup::Trim(text).empty() && text != ListFolderWithSeparator());
+    Button1.SetEnabled(!tarnwick::Trim(text).empty() && text != ListFolderWithSeparator());
 }
 
 void TForm2::Button1Click() {
-    std::string path = setup::Trim(Edit1.Text());
+    std::string path = tarnwick::Trim(Edit1.Text());
     if (FileServices::CreateFolder(path) != 0) {
         ShowMessage("Folder could not be created");
         return;

@@ -7,12 +7,6 @@
 
 namespace setup {
 
-// Opened from the root of HKEY_LOCAL_MACHINE.
-extern const char* const kEnvironmentKey;
-
-// The search-path entry of an installation folder: "<folder>\Bin"; (quoted, with ';').
-std::string SearchPathEntry(const std::string& folder);
-
 // Writes one value. With append the value is added to the current text after a ';' (unless
 // the text already ends in one); with skipIfPresent nothing is written when the current text
 // already holds it in any case. Failures become the warning "Could not write to registry."
@@ -20,7 +14,7 @@ std::string SearchPathEntry(const std::string& folder);
 void UpdateRegistryValue(const std::string& key, const std::string& name, const std::string& value,
                          bool append, bool skipIfPresent, const WarningSink& warn);
 
-// Takes the registered installation's entry out of the search path (first exact match).
+// Takes the registered installation's entry out of the search path (the first whole item).
 void RemoveOldPathEntry(const WarningSink& warn);
 
 } // namespace setup

@@ -4,9 +4,15 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
+#include "common/texts.h"
+#include "installer/controlids.h"
+#include "installer/folderowner.h"
 #include "installer/folderpicker.h"
 #include "installer/installrecord.h"
-#include "installer/texts.h"
+#include "installer/startmenuname.h"
+#include "installer/versions.h"
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -14,6 +20,16 @@ static const TColor kPageColor = TColorRGB(228, 228, 228);
 static const TColor kFieldColor = TColorRGB(242, 242, 242);
 
 TForm1::TForm1() : TForm("TForm1") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&Panel1, WizardId::Panel1},   {&Label4, WizardId::Label4}, {&Label3, WizardId::Label3},
+        {&Label1, WizardId::Label1},   {&Edit1, WizardId::Edit1},   {&Button2, WizardId::Button2},
+        {&Label5, WizardId::Label5},   {&Edit2, WizardId::Edit2},   {&Panel3, WizardId::Panel3},
+        {&Label2, WizardId::Label2},   {&P, WizardId::P},           {&Panel4, WizardId::Panel4},
+        {&Button1, WizardId::Button1}, {&Label6, WizardId::Label6}, {&errMemo, WizardId::errMemo},
+        {&Button3, WizardId::Button3},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Tarnwick Setup");
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);
@@ -141,7 +157,7 @@ void TForm1::ShowPage(int page) {
 }
 
 void TForm1::Edit1Change() {
-    Button1.SetEnabled(!setup::Trim(Edit1.Text()).empty());
+    Button1.SetEnabled(!tarnwick::Trim(Edit1.Text()).empty());
 }
 
 void TForm1::Button1Click() {
@@ -157,17 +173,34 @@ void TForm1::Button1Click() {
 }
 
 std::string TForm1::InstallFolder() const {
-    return setup::WithoutTrailingBackslash(setup::Trim(Edit1.Text()));
+    return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(Edit1.Text()));
+}
+
+std::string TForm1::StartMenuName() const {
+    return tarnwick::Trim(Edit2.Text());
 }
 
 void TForm1::Install() {
     errMemo.Lines.Clear();
     SetWidth(kNarrowWidth);
     std::string folder = InstallFolder();
-    if (FileServices::DirectoryExists(folder)) {
+    // Uninstalling removes the folder whole: it must hold nothing but an earlier installation.
+    const setup::TFolderOwner owner = setup::FolderOwner(folder);
+    if (owner == setup::TFolderOwner::foForeign) {
+        MessageDlg(setup::ForeignFolderMessage(folder), mtInformation, mbOK);
+        return;
+    }
+    const std::string menuName = StartMenuName();
+    if (!setup::StartMenuNameUsable(menuName)) {
+        MessageDlg(setup::BadStartMenuNameMessage(menuName), mtInformation, mbOK);
+        Edit2.SetFocus();
+        return;
+    }
+    rollback_ = setup::TInstallRollback();
+    if (owner != setup::TFolderOwner::foMissing) {
         std::string installed =
             setup::ReadInstalledVersion(folder, [this](const std::string& w) { AddWarning(w); });
-        if (setup::VersionGreaterBytewise(installed, PayloadVersion)) {
+        if (setup::InstalledVersionNewer(installed, PayloadVersion)) {
             MessageDlg("Selected Directory has a newer version of Tarnwik installed,Please "
                        "specify a different path",
                        mtInformation, mbOK);
@@ -181,21 +214,36 @@ void TForm1::Install() {
             AddWarning("Could not create Installation directory");
             return;
         }
+        rollback_.NoteFolderCreated(folder);
     }
-    if (!CreateStartMenuFolder(Edit2.Text())) return;
-    if (!CreateStartMenuFolder(Edit2.Text() + "\\Manuals")) return;
+    if (!CreateStartMenuFolder(menuName) || !CreateStartMenuFolder(menuName + "\\Manuals")) {
+        rollback_.RemoveCreatedFolders(); // a refused run leaves no empty folder of its own
+        return;
+    }
     WizardState = wsInstalling;
     ShowPage(1);
+    rollback_.Begin(folder);
     RunInstall(folder);
 }
 
 void TForm1::Button2Click() {
-    Form2->SelectFolder(setup::Trim(Edit1.Text()));
+    Form2->SelectFolder(tarnwick::Trim(Edit1.Text()));
     Edit1.SetText(Form2->SelectedPath);
 }
 
 void TForm1::FormClose(TCloseAction& action) {
-    if (Button1.Caption() == "Close") return;
+    if (Button1.Caption() == "Close") {
+        // However the finished page closes, fonts.conf gets the Fonts folder; the close box
+        // still closes when the step fails, after its error box.
+        if (!fontsConfigured_) {
+            try {
+                Button3Click();
+            } catch (const std::exception& e) {
+                Application->HandleException(e);
+            }
+        }
+        return;
+    }
     if (MessageDlg("Are you sure that you want to cancel the installation?", mtInformation,
                    mbYesNo) != mrYes) {
         action = caNone;
@@ -211,4 +259,5 @@ void TForm1::FormClose(TCloseAction& action) {
 void TForm1::AddWarning(const std::string& message) {
     errMemo.Lines.Add(message);
     SetWidth(kWideWidth);
+    if (OnWarning) OnWarning(message);
 }

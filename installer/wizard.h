@@ -8,8 +8,10 @@
 #include "classlib/win32/forms.h"
 #include "classlib/win32/stdctrls.h"
 #include "installer/meter.h"
+#include "installer/rollback.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum : uint32_t { wsWelcome = 0, wsInstalling = 1, wsFinished = 2, wsCancelRequested = 4 };
@@ -47,6 +49,10 @@ public:
     uint32_t WizardState = wsWelcome;
     std::string PayloadVersion;
     bool FinishPending = false;
+    // Off for a run without a window: nobody is there to read the readme.
+    bool OpenReadme = true;
+    // Told of each warning as it is added to the column.
+    std::function<void(const std::string&)> OnWarning;
 
     void FormCreate();
     void ShowPage(int page);
@@ -77,7 +83,12 @@ private:
     void RunInstall(const std::string& folder);
     // The trimmed folder field without a trailing '\'.
     std::string InstallFolder() const;
+    // The trimmed Start Menu field, the one spelling of the name used everywhere.
+    std::string StartMenuName() const;
+    void RollBack();
     bool extracting_ = false;
+    bool fontsConfigured_ = false;
+    setup::TInstallRollback rollback_;
 };
 
 extern TForm1* Form1;

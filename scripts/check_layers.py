@@ -17,6 +17,7 @@ LAYERS = [
     ("archive/model", ["archive/codec", "archive/base", "classlib"]),
     ("archive/zip", ["archive/model", "archive/codec", "archive/base", "classlib"]),
     ("archive", ["archive/zip", "archive/model", "archive/codec", "archive/base", "classlib"]),
+    ("common/win32", ["common", "classlib"]),
     ("common", ["classlib"]),
     ("installer", ["archive", "common", "classlib"]),
     ("uninstaller", ["common", "classlib"]),

@@ -7,7 +7,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     googletest
     wine64 xvfb x11-utils fonts-wine
-    zlib1g-dev libdeflate-dev
+    zlib1g-dev libdeflate-dev libisal-dev libarchive-tools
     unzip zip p7zip-full
     clang libclang-rt-14-dev
     imagemagick poppler-utils python3 file

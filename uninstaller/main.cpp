@@ -1,10 +1,21 @@
-// Uninstall.exe: removes the Tarnwick installation it stands in.
+// Uninstall.exe: removes the Tarnwick installation it stands in; with /S without asking.
 #include "classlib/win32/application.h"
+#include "classlib/win32/commandline.h"
+#include "classlib/win32/dialogs.h"
+#include "uninstaller/silentuninstall.h"
 #include "uninstaller/uninstallform.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->Initialize();
     Application->SetTitle("Uninstall");
+    const uninstall::UninstallOptions options =
+        uninstall::ParseUninstallOptions(CommandLineArguments());
+    if (!options.Error.empty()) {
+        if (!options.Silent)
+            ShowMessage(std::string(uninstall::kUninstallUsage) + "\n\n" + options.Error);
+        return uninstall::ueBadCommandLine;
+    }
+    if (options.Silent) return uninstall::SilentUninstall();
     Application->CreateForm(Form1);
     Application->Run();
     return 0;

@@ -3,11 +3,15 @@
 #include "classlib/fileservices.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
-#include "classlib/win32/inifiles.h"
 #include "classlib/win32/shell.h"
+#include "common/installlog.h"
+#include "common/win32/installrecord.h"
+#include "uninstaller/controlids.h"
 #include "uninstaller/installpaths.h"
 #include "uninstaller/selfremoval.h"
 #include "uninstaller/uninstalltexts.h"
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -20,6 +24,18 @@ TFont Arial(int height, TFontStyles style) {
 } // namespace
 
 TForm1::TForm1() : TForm("TForm1") {
+    const std::pair<TWinControl*, int> ids[] = {
+        {&Panel2, UninstallId::Panel2},   {&Label1, UninstallId::Label1},
+        {&Label2, UninstallId::Label2},   {&Label3, UninstallId::Label3},
+        {&Button1, UninstallId::Button1}, {&Button2, UninstallId::Button2},
+        {&Panel1, UninstallId::Panel1},   {&Label5, UninstallId::Label5},
+        {&Label4, UninstallId::Label4},   {&ProgressBar1, UninstallId::ProgressBar1},
+        {&Memo1, UninstallId::Memo1},     {&Memo2, UninstallId::Memo2},
+        {&Memo3, UninstallId::Memo3},     {&L, UninstallId::L},
+        {&Memo4, UninstallId::Memo4},
+    };
+    for (const auto& [control, id] : ids) control->SetControlId(id);
+
     SetCaption("Uninstall");
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);
@@ -86,7 +102,8 @@ TForm1::TForm1() : TForm("TForm1") {
     L.SetBounds(660, 104, 185, 89);
     L.SetSorted(true);
     Memo4.SetBounds(460, 200, 185, 89);
-    for (const char* line : uninstall::ScriptTemplate) Memo4.Lines.Add(line);
+    for (std::size_t i = 0; i < uninstall::ScriptTemplateLines; ++i)
+        Memo4.Lines.Add(uninstall::ScriptTemplate[i]);
 
     Timer1.SetEnabled(false);
     Timer1.SetInterval(1);
@@ -99,7 +116,7 @@ TForm1::TForm1() : TForm("TForm1") {
 }
 
 std::string TForm1::EntryOfLogLine(const std::string& line) {
-    return line.substr(0, line.find(' '));
+    return tarnwick::LogEntryName(line);
 }
 
 void TForm1::Refuse(const char* message) {
@@ -109,24 +126,29 @@ void TForm1::Refuse(const char* message) {
 
 void TForm1::FormCreate() {
     const std::string ownFolder = Application->ProgramFolder();
-    const std::string recordFile = ownFolder + "Install.ini";
+    const std::string recordFile = ownFolder + tarnwick::RecordFileName;
     if (!FileServices::FileExists(recordFile)) return Refuse(uninstall::MsgNoRecord);
 
-    TIniFile record(recordFile);
-    InstallationFolder = record.ReadString("Tarnwick", "InstallationFolder", "");
-    StartMenuFolder = record.ReadString("Tarnwick", "StartMenuFolder", "");
-    InstalledVersion = record.ReadString("Tarnwick", "Version", "");
+    const tarnwick::InstallRecord record = tarnwick::ReadInstallRecord(recordFile);
+    InstallationFolder = record.InstallationFolder;
+    StartMenuFolder = record.StartMenuFolder;
+    InstalledVersion = record.Version;
     // Every path of the run is formed from this folder: it must be the one we stand in.
     if (uninstall::CheckInstallationFolder(InstallationFolder, ownFolder) !=
         uninstall::TRecordProblem::rpNone)
         return Refuse(uninstall::MsgRecordNotThisFolder);
 
-    const std::string logFile = record.ReadString("Tarnwick", "InstallLogFile", "");
-    if (!FileServices::FileExists(logFile)) return Refuse(uninstall::MsgNoLog);
-    Memo1.Lines.LoadFromFile(record.ReadString("Tarnwick", "InstallLogFile", ""));
+    if (!FileServices::FileExists(record.InstallLogFile)) return Refuse(uninstall::MsgNoLog);
+    Memo1.Lines.LoadFromFile(record.InstallLogFile);
 }
 
 void TForm1::Button1Click() {
+    // From here on no key may press the hidden NO: no default button, no focus on the page.
+    Button2.SetDefault(false);
+    SetActiveControl(nullptr);
+    ::SetFocus(Handle());
+    Button1.SetEnabled(false);
+    Button2.SetEnabled(false);
     Panel2.Hide();
     Panel1.Show();
     Panel1.SetBounds(112, 1, Panel1.Width(), Panel1.Height());

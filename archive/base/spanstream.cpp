@@ -6,6 +6,9 @@
 
 #include "classlib/filepaths.h"
 
+#include <algorithm>
+#include <cstring>
+
 TAbSpanStream::TAbSpanStream(const std::string& fileName, uint16_t mode, TAbMediaType mediaType,
                              int32_t threshold)
     : mediaType_(mediaType), imageName_(fileName), fileMode_(mode), threshold_(threshold) {
@@ -19,6 +22,9 @@ TAbSpanStream::~TAbSpanStream() = default;
 
 void TAbSpanStream::OpenVolume(const std::string& name) {
     volume_.reset();
+    volumeSize_ = -1;
+    bufStart_ = 0;
+    bufLen_ = bufPos_ = 0;
     volume_ = std::make_unique<TFileStream>(ToNativePath(name), fileMode_);
 }
 
@@ -40,7 +46,62 @@ bool TAbSpanStream::MediaIsValid(const std::string& name) const {
 }
 
 int64_t TAbSpanStream::VolumeSize() {
-    return volume_ ? volume_->Size() : 0;
+    if (!volume_) return 0;
+    if (spanMode_ == smWriting) return volume_->Size();
+    if (volumeSize_ < 0) volumeSize_ = volume_->Size();
+    return volumeSize_;
+}
+
+int64_t TAbSpanStream::VolumePosition() {
+    if (!volume_) return 0;
+    if (spanMode_ == smWriting) return volume_->Position();
+    return bufStart_ + bufPos_;
+}
+
+// Reads from the current volume through the read-ahead window; a request of a whole window
+// or more goes straight to the file.
+int32_t TAbSpanStream::ReadVolume(uint8_t* out, int32_t count) {
+    if (!volume_) return 0;
+    if (spanMode_ == smWriting) return volume_->Read(out, count);
+    int32_t done = 0;
+    while (done < count) {
+        if (bufPos_ == bufLen_) {
+            bufStart_ += bufLen_;
+            bufLen_ = bufPos_ = 0;
+            if (count - done >= ReadAhead) {
+                int32_t n = volume_->Read(out + done, count - done);
+                if (n <= 0) break;
+                bufStart_ += n;
+                done += n;
+                continue;
+            }
+            if (!buffer_) buffer_.reset(new uint8_t[ReadAhead]);
+            int32_t n = volume_->Read(buffer_.get(), ReadAhead);
+            if (n <= 0) break;
+            bufLen_ = n;
+        }
+        int32_t n = std::min(count - done, bufLen_ - bufPos_);
+        std::memcpy(out + done, buffer_.get() + bufPos_, static_cast<size_t>(n));
+        bufPos_ += n;
+        done += n;
+    }
+    return done;
+}
+
+// Moves within the window when the target is in it, else the file.
+void TAbSpanStream::SeekVolume(int64_t target) {
+    if (!volume_) return;
+    if (spanMode_ == smWriting) {
+        volume_->Seek(target, soBeginning);
+        return;
+    }
+    if (target >= bufStart_ && target <= bufStart_ + bufLen_) {
+        bufPos_ = static_cast<int32_t>(target - bufStart_);
+        return;
+    }
+    volume_->Seek(target, soBeginning);
+    bufStart_ = target;
+    bufLen_ = bufPos_ = 0;
 }
 
 // Puts volume spanNumber in place of the current one through the image request.
@@ -59,14 +120,14 @@ bool TAbSpanStream::RequestVolume(int32_t spanNumber) {
 }
 
 int32_t TAbSpanStream::Read(void* buffer, int32_t count) {
-    if (IgnoreSpanning) return volume_ ? volume_->Read(buffer, count) : 0;
     auto* out = static_cast<uint8_t*>(buffer);
+    if (IgnoreSpanning) return ReadVolume(out, count);
     int32_t done = 0;
     // A read that runs past the end of a volume goes on in the next one, so that a record
     // split between two volumes reads whole.
     while (done < count) {
-        if (volume_ && volume_->Position() < volume_->Size()) {
-            int32_t n = volume_->Read(out + done, count - done);
+        if (volume_ && VolumePosition() < VolumeSize()) {
+            int32_t n = ReadVolume(out + done, count - done);
             if (n <= 0) break;
             done += n;
             continue;
@@ -82,7 +143,7 @@ int32_t TAbSpanStream::Write(const void* buffer, int32_t count) {
 }
 
 int64_t TAbSpanStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t current = volume_ ? volume_->Position() : 0;
+    int64_t current = VolumePosition();
     if (spanMode_ == smWriting) return current;
     int64_t target = current;
     switch (origin) {
@@ -95,7 +156,7 @@ int64_t TAbSpanStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (IgnoreSpanning) {
         if (target < 0) target = 0;
         if (target > size) target = size;
-        if (volume_) volume_->Seek(target, soBeginning);
+        SeekVolume(target);
         return target;
     }
     // Before the start: the tail of the previous volume. Past the end: the end of this one.
@@ -106,6 +167,6 @@ int64_t TAbSpanStream::Seek(int64_t offset, TSeekOrigin origin) {
     }
     if (target < 0) target = 0;
     if (target > size) target = size;
-    if (volume_) volume_->Seek(target, soBeginning);
+    SeekVolume(target);
     return target;
 }

@@ -51,6 +51,9 @@ private:
     void OpenVolume(const std::string& name);
     bool RequestVolume(int32_t spanNumber);
     int64_t VolumeSize();
+    int64_t VolumePosition();
+    int32_t ReadVolume(uint8_t* out, int32_t count);
+    void SeekVolume(int64_t target);
 
     TAbSpanMode spanMode_;
     TAbMediaType mediaType_;
@@ -60,4 +63,12 @@ private:
     std::unique_ptr<TFileStream> volume_;
     uint16_t fileMode_;
     int32_t threshold_;
+    // Reading: the volume's size, taken once, and a window of its bytes read ahead, so that
+    // records, positions and seeks within the window cost no system calls. The file itself
+    // stands at bufStart_ + bufLen_.
+    static constexpr int32_t ReadAhead = 65536;
+    int64_t volumeSize_ = -1;
+    int64_t bufStart_ = 0;
+    int32_t bufLen_ = 0, bufPos_ = 0;
+    std::unique_ptr<uint8_t[]> buffer_;
 };

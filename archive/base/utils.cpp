@@ -152,6 +152,12 @@ int32_t AbSetFileDate(const std::string& FileName, uint32_t DosDateTime) {
     return static_cast<int32_t>(FileServices::SetLastWriteDos(FileName, DosDateTime));
 }
 
+void AbRaiseWriteError(const std::string& FileName) {
+    uint32_t code = LastOSError();
+    std::string reason = code ? SysErrorMessage(code) : std::string("short write");
+    throw EInOutError("Cannot write " + FileName + ": " + reason, int32_t(code));
+}
+
 int32_t AbFileSetAttr(const std::string& FileName, uint32_t Attributes) {
     return static_cast<int32_t>(FileServices::SetAttributes(FileName, Attributes));
 }

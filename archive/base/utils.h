@@ -39,6 +39,8 @@ uint8_t AbPercentage(int32_t Portion, int32_t Total);
 int64_t AbFileGetSize(const std::string& FileName); // -1 when not found
 // DOS date in the high word, time in the low word, local time.
 int32_t AbSetFileDate(const std::string& FileName, uint32_t DosDateTime);
+// Raises EInOutError naming the file and the system's reason for the last failed write.
+[[noreturn]] void AbRaiseWriteError(const std::string& FileName);
 int32_t AbFileSetAttr(const std::string& FileName, uint32_t Attributes);
 // A temporary file "VMS....TMP" in Dir (or the system's folder); created when CreateIt.
 // Empty when no name can be made.

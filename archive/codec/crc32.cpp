@@ -1,5 +1,7 @@
 #include "archive/codec/crc32.h"
 
+#include "archive/codec/crc32clmul.h"
+
 #include <cstring>
 
 namespace {
@@ -34,11 +36,9 @@ inline uint32_t Load32(const uint8_t* p) {
 
 const uint32_t (&AbCrc32Table)[256] = kSlices.t[0];
 
-void AbUpdateCRCBuffer(uint32_t& CRC, const void* Buffer, int32_t Count) {
-    if (Count <= 0) return;
-    const uint8_t* p = static_cast<const uint8_t*>(Buffer);
-    size_t n = static_cast<size_t>(Count);
-    uint32_t c = CRC;
+namespace {
+
+uint32_t Slicing(uint32_t c, const uint8_t* p, size_t n) {
     const auto& t = kSlices.t;
     while (n >= 16) {
         uint32_t a = Load32(p) ^ c, b = Load32(p + 4), d = Load32(p + 8), e = Load32(p + 12);
@@ -50,7 +50,42 @@ void AbUpdateCRCBuffer(uint32_t& CRC, const void* Buffer, int32_t Count) {
         n -= 16;
     }
     while (n--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-    CRC = c;
+    return c;
+}
+
+uint32_t Update(TAbCrcPath path, uint32_t c, const uint8_t* p, size_t n) {
+#if AB_CRC32_CLMUL
+    if (path == TAbCrcPath::Clmul) {
+        size_t done = AbCrc32ClmulBlocks(c, p, n);
+        p += done;
+        n -= done;
+    }
+#endif
+    return Slicing(c, p, n);
+}
+
+TAbCrcPath Fastest() {
+#if AB_CRC32_CLMUL
+    if (AbCrc32HasClmul()) return TAbCrcPath::Clmul;
+#endif
+    return TAbCrcPath::Slicing;
+}
+
+} // namespace
+
+bool AbCrcPathAvailable(TAbCrcPath path) {
+    return path == TAbCrcPath::Slicing || Fastest() == path;
+}
+
+void AbUpdateCRCBufferBy(TAbCrcPath path, uint32_t& CRC, const void* Buffer, int32_t Count) {
+    if (Count <= 0 || !AbCrcPathAvailable(path)) return;
+    CRC = Update(path, CRC, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(Count));
+}
+
+void AbUpdateCRCBuffer(uint32_t& CRC, const void* Buffer, int32_t Count) {
+    static const TAbCrcPath fastest = Fastest();
+    if (Count <= 0) return;
+    CRC = Update(fastest, CRC, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(Count));
 }
 
 void AbUpdateCRC(uint32_t& CRC, const void* Buffer, uint16_t Length) {

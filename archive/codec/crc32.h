@@ -9,6 +9,14 @@ extern const uint32_t (&AbCrc32Table)[256];
 
 void AbUpdateCRCBuffer(uint32_t& CRC, const void* Buffer, int32_t Count);
 void AbUpdateCRC(uint32_t& CRC, const void* Buffer, uint16_t Length);
+
+// The ways AbUpdateCRCBuffer can go; it takes the fastest the processor has, chosen once at
+// run time, so every build runs on any processor. All give the same values.
+enum class TAbCrcPath { Slicing, Clmul };
+bool AbCrcPathAvailable(TAbCrcPath path);
+// AbUpdateCRCBuffer by the given path, for tests and benchmarks; does nothing when the path
+// is not available here.
+void AbUpdateCRCBufferBy(TAbCrcPath path, uint32_t& CRC, const void* Buffer, int32_t Count);
 inline uint32_t AbUpdateCRC32(uint8_t b, uint32_t CRC) {
     return AbCrc32Table[(CRC ^ b) & 0xFF] ^ (CRC >> 8);
 }

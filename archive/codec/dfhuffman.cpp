@@ -124,6 +124,7 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
              i += 1u << (len - FPrimaryBits))
             sub[i] = entry;
     }
+    FUsed = FUsage == huEncoding ? 0 : used;
 }
 
 uint32_t TAbDfDecodeHuffmanTree::Decode(uint32_t lookupBits) const {
@@ -159,4 +160,66 @@ const TAbDfDecodeHuffmanTree& AbStaticDistanceTree() {
         return t;
     }();
     return tree;
+}
+
+void TAbDfFastTable::Build(const TAbDfDecodeHuffmanTree& tree, TKind kind, bool deflate64) {
+    using namespace AbDfFast;
+    const uint32_t size = tree.TableSize();
+    if (FEntries.size() < size) FEntries.resize(size);
+    FPrimaryBits = tree.PrimaryBits();
+    FMask = (1u << FPrimaryBits) - 1;
+    const uint32_t* from = tree.DecodeTable();
+    for (uint32_t i = 0; i < size; ++i) {
+        uint32_t e = from[i];
+        if (AbDfIsLink(e)) {
+            FEntries[i] = AbDfLinkOffset(e) << 16 | Link | AbDfLinkBits(e);
+            continue;
+        }
+        uint32_t sym = AbDfSymbol(e), len = AbDfCodeLen(e), extra = AbDfExtraBits(e);
+        uint32_t flags = 0, value = 0;
+        if (e == AbDfUnusedEntry) {
+            flags = Invalid, len = 0, extra = 0;
+        } else if (kind == Distances) {
+            if (!deflate64 && sym > 29)
+                flags = Invalid, extra = 0;
+            else
+                value = dfc_DistanceBase[sym];
+        } else if (sym < 256) {
+            flags = Literal, value = sym;
+        } else if (sym == 256) {
+            flags = EndOfBlock;
+        } else if (sym > 285) {
+            flags = Invalid, extra = 0;
+        } else if (sym == 285 && !deflate64) {
+            value = 258, extra = 0;
+        } else {
+            value = dfc_LengthBase[sym - 257];
+        }
+        FEntries[i] = value << 16 | flags | len << 8 | (len + extra);
+    }
+}
+
+namespace {
+TAbDfFastTable MakeFast(const TAbDfDecodeHuffmanTree& tree, TAbDfFastTable::TKind kind,
+                        bool deflate64) {
+    TAbDfFastTable t;
+    t.Build(tree, kind, deflate64);
+    return t;
+}
+} // namespace
+
+const TAbDfFastTable& AbStaticFastLiterals(bool deflate64) {
+    static const TAbDfFastTable plain =
+        MakeFast(AbStaticLiteralTree(), TAbDfFastTable::Literals, false);
+    static const TAbDfFastTable wide =
+        MakeFast(AbStaticLiteralTree(), TAbDfFastTable::Literals, true);
+    return deflate64 ? wide : plain;
+}
+
+const TAbDfFastTable& AbStaticFastDistances(bool deflate64) {
+    static const TAbDfFastTable plain =
+        MakeFast(AbStaticDistanceTree(), TAbDfFastTable::Distances, false);
+    static const TAbDfFastTable wide =
+        MakeFast(AbStaticDistanceTree(), TAbDfFastTable::Distances, true);
+    return deflate64 ? wide : plain;
 }

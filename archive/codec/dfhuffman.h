@@ -55,6 +55,8 @@ public:
     // Decode gives the same entries as the full single-level table would.
     int PrimaryBits() const { return FPrimaryBits; }
     const uint32_t* DecodeTable() const { return FDecodes.data(); }
+    // Entries in use in the decode table: the first level, then the second-level tables.
+    uint32_t TableSize() const { return FUsed; }
 
 private:
     int FAlphaSize;
@@ -63,6 +65,7 @@ private:
     int FMaxCodeLen = 0;
     uint32_t FMask = 0;
     int FPrimaryBits = 0;
+    uint32_t FUsed = 0;
     std::vector<uint32_t> FDecodes;
     std::vector<uint32_t> FEncodes;
 };
@@ -80,6 +83,62 @@ inline uint32_t AbDfLookup(const uint32_t* table, int primaryBits, uint64_t bits
 // The fixed trees of block type 1, built once on first use.
 const TAbDfDecodeHuffmanTree& AbStaticLiteralTree();
 const TAbDfDecodeHuffmanTree& AbStaticDistanceTree();
+
+// The decoder's fast loop reads a second table of the same two-level shape, built from a
+// tree's decode table entry by entry, whose entries are ready to use: the length or distance
+// base stands in place of the symbol and the extra bits are counted in the bits to consume,
+// so a match needs no further table. An entry, 32 bits:
+//   bits  0-4   bits to consume: the code length plus the extra bits; in a link, the count
+//               of stream bits above the first level that index its second-level table
+//   bit   5     link           bit 6  end of block           bit 7  literal
+//   bits  8-11  the code length: the extra bits' value lies above it
+//   bit  12     invalid: no symbol of the block's alphabet has this code
+//   bits 16-31  the literal byte, the length or distance base, or the link's offset
+namespace AbDfFast {
+constexpr uint32_t Link = 1u << 5, EndOfBlock = 1u << 6, Literal = 1u << 7, Invalid = 1u << 12;
+inline unsigned Bits(uint32_t e) {
+    return e & 31;
+}
+inline unsigned CodeLen(uint32_t e) {
+    return (e >> 8) & 15;
+}
+inline uint32_t Value(uint32_t e) {
+    return e >> 16;
+}
+// The value of e's extra bits, from the stream bits its code starts at.
+inline uint32_t Extra(uint32_t e, uint64_t bits) {
+    return (static_cast<uint32_t>(bits) & ((1u << Bits(e)) - 1)) >> CodeLen(e);
+}
+} // namespace AbDfFast
+
+class TAbDfFastTable {
+public:
+    enum TKind { Literals, Distances };
+    // deflate64 changes what symbol 285 means, and which distance symbols are valid.
+    void Build(const TAbDfDecodeHuffmanTree& tree, TKind kind, bool deflate64);
+    // The entry for the code at the bottom of bits, as AbDfLookup.
+    uint32_t Lookup(uint64_t bits) const {
+        uint32_t e = FEntries[bits & FMask];
+        if (e & AbDfFast::Link) e = Follow(e, bits);
+        return e;
+    }
+    // The second-level entry that the link e leads to.
+    uint32_t Follow(uint32_t e, uint64_t bits) const {
+        return FEntries[AbDfFast::Value(e) +
+                        ((bits >> FPrimaryBits) & ((1u << AbDfFast::Bits(e)) - 1))];
+    }
+    const uint32_t* Entries() const { return FEntries.data(); }
+    uint32_t Mask() const { return FMask; }
+
+private:
+    std::vector<uint32_t> FEntries;
+    int FPrimaryBits = 0;
+    uint32_t FMask = 0;
+};
+
+// Fast tables of the fixed trees, for deflate and for deflate64.
+const TAbDfFastTable& AbStaticFastLiterals(bool deflate64);
+const TAbDfFastTable& AbStaticFastDistances(bool deflate64);
 
 // Constant tables, deflate64's extensions included.
 extern const uint16_t dfc_LengthBase[29];

@@ -33,8 +33,16 @@ struct DynamicTrees {
     TAbDfDecodeHuffmanTree codeLengths{19, 7, huDecoding};
     TAbDfDecodeHuffmanTree literals{286, 15, huDecoding};
     TAbDfDecodeHuffmanTree distances{32, 15, huDecoding};
+    TAbDfFastTable fastLiterals, fastDistances;
     uint8_t lengths[MaxLitDistCodes];
 };
+
+inline void CopyWord16(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 16);
+}
+inline void CopyWord8(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 8);
+}
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -68,25 +76,32 @@ static_assert(Margin >= InputBytesRead);
 constexpr int LiteralsPerRefill = 3;
 static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
 // A length code with its extra bits from a fresh refill (or from one that has just decoded
-// two literals: that path refills again).
+// two literals: that path refills again). Fast-table entries count both in 5 bits.
 static_assert(MaxCodeBits + MaxLengthExtra <= RefillMinBits);
+static_assert(MaxCodeBits + MaxLengthExtra <= 31);
 // The distance refill threshold: a distance code with its extra bits fits.
 constexpr unsigned DistanceBits = 32;
 static_assert(MaxCodeBits + MaxDistanceExtra <= DistanceBits);
 // Output written past the write point checked at the top of a pass: two literals before a
-// match, and the 16-byte match copies run up to 15 bytes past the match's end, which itself
-// lies within the window's room for the longest match.
+// match, and the match copies' overrun past the match's end, which itself lies within the
+// window's room for the longest match. A copy of distance 16 or more stores two 16-byte words
+// before it looks at the length, so a match of the shortest length (3) is overrun by 29 bytes;
+// the 8-byte copies (distances 1 and 8 to 15) overrun less.
 constexpr int32_t LiteralsBeforeMatch = LiteralsPerRefill - 1;
 constexpr int32_t CopyWord = 16;
-constexpr int32_t CopyOverrun = CopyWord - 1;
+constexpr int32_t MinMatch = 3;
+constexpr int32_t CopyOverrun = 2 * CopyWord - MinMatch; // = 29
+static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
 } // namespace fast
 
 // The common case without per-symbol calls: while at least fast::Margin bytes of buffered
 // input remain (so the bit-wise reader would neither refill nor run dry) and no partial-output
-// limit is set. Returns true at the end of the block, false when the input margin runs out.
-bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeHuffmanTree& T,
-                const TAbDfDecodeHuffmanTree& U, bool deflate64) {
+// limit is set. Decodes through the fast tables straight into the output window. Returns true
+// at the end of the block, false when the input margin runs out.
+bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
+                const TAbDfFastTable& D, bool haveDistances, bool deflate64) {
+    using namespace AbDfFast;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
     if (inEnd - b.in < fast::Margin) {
@@ -94,11 +109,12 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         return false;
     }
     const uint8_t* const inLimit = inEnd - fast::Margin;
-    const uint32_t* const litTable = T.DecodeTable();
-    const int litBits = T.PrimaryBits();
-    const uint32_t* const distTable = U.DecodeTable();
-    const int distBits = U.PrimaryBits();
-    const bool haveDistances = U.LookupBitLength() > 0;
+    const uint32_t* const lit = L.Entries();
+    const uint32_t litMask = L.Mask();
+    // Locals, not members: stores into the window may alias anything, so the compiler would
+    // reload members after each one.
+    const uint32_t* const dist = D.Entries();
+    const uint32_t distMask = D.Mask();
     uint8_t* const window = out.Buffer();
     const int32_t writePoint = out.WritePoint();
     int32_t pos = out.Current();
@@ -113,9 +129,9 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         ip += (63 - count) >> 3;
         count |= 56;
     };
-    auto consume = [&](unsigned n) {
-        bits >>= n;
-        count -= n;
+    auto consume = [&](uint32_t e) {
+        bits >>= Bits(e);
+        count -= Bits(e);
     };
 
     for (;;) {
@@ -131,65 +147,58 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         }
         if (ip > inLimit) break;
         refill();
-        uint32_t e = AbDfLookup(litTable, litBits, bits);
-        uint32_t sym = AbDfSymbol(e);
-        if (sym < 256) {
-            consume(AbDfCodeLen(e));
-            window[pos++] = static_cast<uint8_t>(sym);
-            e = AbDfLookup(litTable, litBits, bits);
-            sym = AbDfSymbol(e);
-            if (sym >= 256) goto notLiteral;
-            consume(AbDfCodeLen(e));
-            window[pos++] = static_cast<uint8_t>(sym);
-            e = AbDfLookup(litTable, litBits, bits);
-            sym = AbDfSymbol(e);
-            if (sym >= 256) goto notLiteral;
-            consume(AbDfCodeLen(e));
-            window[pos++] = static_cast<uint8_t>(sym);
-            continue;
-        notLiteral:
+        uint32_t e = lit[bits & litMask];
+        if (e & Literal) {
+            // A run of literals: each entry is looked up while the last byte is stored.
+            consume(e);
+            window[pos++] = static_cast<uint8_t>(Value(e));
+            e = lit[bits & litMask];
+            if (e & Literal) {
+                consume(e);
+                window[pos++] = static_cast<uint8_t>(Value(e));
+                e = lit[bits & litMask];
+                if (e & Literal) {
+                    consume(e);
+                    window[pos++] = static_cast<uint8_t>(Value(e));
+                    continue;
+                }
+            }
             // Topping up adds bits above the ones just looked up, so e stays valid.
             refill();
         }
-        unsigned codeLen = AbDfCodeLen(e);
-        if (sym == 256) {
-            consume(codeLen);
-            endOfBlock = true;
+        if (e & Link) {
+            e = L.Follow(e, bits);
+            if (e & Literal) {
+                consume(e);
+                window[pos++] = static_cast<uint8_t>(Value(e));
+                continue;
+            }
+        }
+        if (e & (EndOfBlock | Invalid)) {
+            if (e & Invalid) {
+                failure = kBadLengthSymbol;
+            } else {
+                consume(e);
+                endOfBlock = true;
+            }
             break;
         }
-        if (sym > 285) {
-            failure = kBadLengthSymbol;
-            break;
-        }
-        uint32_t length;
-        if (!deflate64 && sym == 285) {
-            length = 258;
-            consume(codeLen);
-        } else {
-            unsigned extra = AbDfExtraBits(e);
-            length = dfc_LengthBase[sym - 257] +
-                     static_cast<uint32_t>((bits >> codeLen) & ((1u << extra) - 1));
-            consume(codeLen + extra);
-        }
+        const uint32_t length = Value(e) + Extra(e, bits);
+        consume(e);
         if (!haveDistances) {
             failure = kNoDistanceCodes;
             break;
         }
         if (count < fast::DistanceBits) refill();
-        e = AbDfLookup(distTable, distBits, bits);
-        uint32_t q = AbDfSymbol(e);
-        if (!deflate64 && q > 29) {
-            failure = kBadDistSymbol;
+        e = dist[bits & distMask];
+        if (e & Link) e = D.Follow(e, bits);
+        if (e & Invalid) {
+            // What the symbol-wise path reports for the same code.
+            failure = deflate64 ? kBadDiscard : kBadDistSymbol;
             break;
         }
-        unsigned dcode = AbDfCodeLen(e), dextra = AbDfExtraBits(e);
-        if (dcode + dextra > 32) {
-            failure = kBadDiscard;
-            break;
-        }
-        uint32_t distance =
-            dfc_DistanceBase[q] + static_cast<uint32_t>((bits >> dcode) & ((1u << dextra) - 1));
-        consume(dcode + dextra);
+        const uint32_t distance = Value(e) + Extra(e, bits);
+        consume(e);
         if (distance > uint32_t(pos)) {
             in.EndBulk({ip, inEnd, bits, count});
             out.Current() = pos;
@@ -198,22 +207,34 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
         uint8_t* to = window + pos;
         const uint8_t* from = to - distance;
         pos += static_cast<int32_t>(length);
-        // Word copies run up to fast::CopyOverrun bytes past the match, into the slack.
+        // Word copies, the first ones whatever the length: they run up to fast::CopyOverrun
+        // bytes past the match, into the slack.
+        uint8_t* const stop = to + length;
         if (distance >= fast::CopyWord) {
-            uint8_t* const stop = to + length;
-            do {
-                std::memcpy(to, from, fast::CopyWord);
-                to += fast::CopyWord;
-                from += fast::CopyWord;
-            } while (to < stop);
-        } else if (distance == 1) {
-            std::memset(to, *from, length);
+            CopyWord16(to, from);
+            CopyWord16(to + 16, from + 16);
+            to += 32;
+            from += 32;
+            while (to < stop) {
+                CopyWord16(to, from);
+                to += 16;
+                from += 16;
+            }
         } else if (distance >= 8) {
-            uint8_t* const stop = to + length;
-            do {
-                std::memcpy(to, from, 8);
+            CopyWord8(to, from);
+            CopyWord8(to + 8, from + 8);
+            to += 16;
+            from += 16;
+            while (to < stop) {
+                CopyWord8(to, from);
                 to += 8;
                 from += 8;
+            }
+        } else if (distance == 1) {
+            const uint64_t v = 0x0101010101010101ull * *from;
+            do {
+                std::memcpy(to, &v, 8);
+                to += 8;
             } while (to < stop);
         } else {
             for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
@@ -268,11 +289,14 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeH
     return false;
 }
 
+// T and U decode symbol by symbol; L and D are their fast tables.
 void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeHuffmanTree& T,
-                const TAbDfDecodeHuffmanTree& U, bool deflate64) {
-    bool fast = out.PartSize() == 0;
+                const TAbDfDecodeHuffmanTree& U, const TAbDfFastTable& L, const TAbDfFastTable& D,
+                bool deflate64) {
+    const bool fast = out.PartSize() == 0;
+    const bool haveDistances = U.LookupBitLength() > 0;
     for (;;) {
-        if (fast && DecodeFast(in, out, T, U, deflate64)) return;
+        if (fast && DecodeFast(in, out, L, D, haveDistances, deflate64)) return;
         if (DecodeSlow(in, out, T, U, deflate64)) return;
     }
 }
@@ -295,7 +319,8 @@ void InflateStoredBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out) {
 }
 
 void InflateStaticBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool deflate64) {
-    DecodeData(in, out, AbStaticLiteralTree(), AbStaticDistanceTree(), deflate64);
+    DecodeData(in, out, AbStaticLiteralTree(), AbStaticDistanceTree(),
+               AbStaticFastLiterals(deflate64), AbStaticFastDistances(deflate64), deflate64);
 }
 
 void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfDecodeHuffmanTree& tree, int count,
@@ -351,7 +376,12 @@ void InflateDynamicBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool defl
     ReadLitDistCodeLengths(in, trees.codeLengths, hlit + hdist, trees.lengths);
     trees.literals.Build(trees.lengths, 0, hlit, dfc_LitExtraBits, 257);
     trees.distances.Build(trees.lengths, hlit, hdist, dfc_DistExtraBits, 0);
-    DecodeData(in, out, trees.literals, trees.distances, deflate64);
+    if (out.PartSize() == 0) {
+        trees.fastLiterals.Build(trees.literals, TAbDfFastTable::Literals, deflate64);
+        trees.fastDistances.Build(trees.distances, TAbDfFastTable::Distances, deflate64);
+    }
+    DecodeData(in, out, trees.literals, trees.distances, trees.fastLiterals, trees.fastDistances,
+               deflate64);
 }
 
 } // namespace
@@ -368,7 +398,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     const bool testOnly = (helper.Options() & dfc_TestOnly) != 0;
     const bool deflate64 = (helper.Options() & dfc_UseDeflate64) != 0;
     const int64_t sourceStart = Source->Position();
-    const int64_t destStart = testOnly ? 0 : Dest->Position();
+    // Counted by the window, so that the destination is never asked for its position.
+    int64_t produced = 0;
 
     uint32_t result = 0;
     std::unique_ptr<TAbLogger> log;
@@ -407,13 +438,16 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
                 }
             } while (!last);
             result = window.swGetChecksum();
+            produced = window.Produced();
             if (testOnly && Settings)
                 Settings->OutputCount = static_cast<int32_t>(window.Position());
         } catch (const EAbPartSizedInflate&) {
             window.swWriteToStream(true);
+            produced = window.Produced();
             result = 0;
         } catch (const EAbAbortProgress&) {
             window.swWriteToStream(true);
+            produced = window.Produced();
             result = 0;
         }
     } catch (const EAbInternalInflateError& e) {
@@ -422,7 +456,7 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     }
     if (Settings) {
         Settings->InputCount = static_cast<int32_t>(Source->Position() - sourceStart);
-        if (!testOnly) Settings->OutputCount = static_cast<int32_t>(Dest->Position() - destStart);
+        if (!testOnly) Settings->OutputCount = static_cast<int32_t>(produced);
     }
     return result;
 }

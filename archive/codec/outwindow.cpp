@@ -14,7 +14,7 @@ constexpr int32_t MaxMatch64 = 65538;
 TAbDfOutputWindow::TAbDfOutputWindow(TStream* stream, TStream* /*log*/, bool testOnly,
                                      int32_t partSize, bool useCRC32, bool useDeflate64)
     : FStream(stream), FTestOnly(testOnly), FUseCRC32(useCRC32) {
-    FWritePoint = useDeflate64 ? 98304 : 65536;
+    FWritePoint = WritePointFor(useDeflate64);
     FBufSize = FWritePoint + (useDeflate64 ? MaxMatch64 : 258);
     FPartSize = partSize <= 0 ? 0 : partSize > FWritePoint ? FWritePoint : partSize;
     FBuffer.reset(new uint8_t[FBufSize + CopySlack]);
@@ -81,10 +81,8 @@ void TAbDfOutputWindow::swWriteToStream(bool all) {
         AbUpdateCRCBuffer(FChecksum, FBuffer.get(), n);
     else
         AbUpdateAdlerBuffer(FChecksum, FBuffer.get(), n);
-    if (FTestOnly)
-        FPassedOut += n;
-    else
-        FStream->WriteBuffer(FBuffer.get(), n);
+    if (!FTestOnly) FStream->WriteBuffer(FBuffer.get(), n);
+    FPassedOut += n;
     if (all) {
         FCurrent = 0;
     } else {

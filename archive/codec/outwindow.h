@@ -1,5 +1,5 @@
 // The inflater's output: the history that matches copy from, the running checksum, and
-// writes to the destination in 32 KB pieces.
+// writes to the destination in SlideSize pieces.
 #pragma once
 
 #include "classlib/streams.h"
@@ -24,6 +24,8 @@ public:
     void AddLenDist(int32_t length, int32_t distance);
     void AddBuffer(const void* buffer, int32_t count);
     int64_t Position();
+    // Bytes produced so far, written out or not.
+    int64_t Produced() const { return FPassedOut + FCurrent; }
     uint32_t swGetChecksum();
     void swWriteToStream(bool all);
 
@@ -36,7 +38,13 @@ public:
     // A match back further than the output so far ends decoding.
     [[noreturn]] static void RaiseBadDistance();
 
-    static constexpr int32_t SlideSize = 32768;
+    // Output is written (and checksummed) in pieces this large, keeping the history behind
+    // them: each slide moves only the history, so large pieces copy little.
+    static constexpr int32_t SlideSize = 262144;
+    static constexpr int32_t HistorySize(bool deflate64) { return deflate64 ? 65536 : 32768; }
+    static constexpr int32_t WritePointFor(bool deflate64) {
+        return HistorySize(deflate64) + SlideSize;
+    }
     // Bytes past the buffer that the decoder's fast loop may overwrite; its bounds in
     // inflate.cpp (namespace fast) check that this covers them.
     static constexpr int32_t CopySlack = 64;

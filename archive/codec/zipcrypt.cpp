@@ -26,6 +26,27 @@ static void DecryptInPlace(TAbZipKeys& keys, uint8_t* p, int32_t count) {
     keys = k;
 }
 
+// ---- Password dialogue ----
+
+std::string AbTryPasswords(std::string password, int retries, const TAbPasswordRules& rules,
+                           const std::function<std::string()>& ask,
+                           const std::function<bool(const std::string&)>& attempt) {
+    int asked = 0;
+    if (rules.AskWhenNoneHeld && password.empty()) {
+        password = ask();
+        ++asked;
+        if (password.empty()) throw EAbZipInvalidPassword();
+    }
+    while (!attempt(password)) {
+        if (asked >= retries) throw EAbZipInvalidPassword();
+        password = ask();
+        ++asked;
+        if (password.empty() && rules.EmptyAnswerCancels) throw EAbUserAbort();
+        if (!rules.TriesLastAnswer && asked >= retries) throw EAbZipInvalidPassword();
+    }
+    return password;
+}
+
 // ---- TAbZipDecryptEngine ----
 
 void TAbZipDecryptEngine::zdeInitState(const std::string& password) {
@@ -94,18 +115,24 @@ void TAbZDecoder::InitKeys() {
 }
 
 bool TAbZDecoder::ReadEncryptionHeader() {
-    int64_t start = FStream->Position();
-    bool ok = false;
-    for (int tries = 0; !ok && tries < Retries; ++tries) {
+    const int64_t start = FStream->Position();
+    TAbPasswordRules rules;
+    rules.AskWhenNoneHeld = false;
+    rules.EmptyAnswerCancels = false;
+    auto ask = [this] {
+        DoOnNeedPassword(Password);
+        return Password;
+    };
+    auto attempt = [this, start](const std::string& password) {
+        Password = password;
         InitKeys();
         FStream->Seek(start, soBeginning);
         FStream->ReadBuffer(FHeader, AbZipHeaderSize);
         DecryptInPlace(FKeys, FHeader, AbZipHeaderSize);
-        ok = FHeader[11] == static_cast<uint8_t>(FCheckValue >> 24) &&
-             (FCheckOneByte || FHeader[10] == static_cast<uint8_t>(FCheckValue >> 16));
-        if (!ok) DoOnNeedPassword(Password);
-    }
-    if (!ok) throw EAbZipInvalidPassword();
+        return FHeader[11] == static_cast<uint8_t>(FCheckValue >> 24) &&
+               (FCheckOneByte || FHeader[10] == static_cast<uint8_t>(FCheckValue >> 16));
+    };
+    Password = AbTryPasswords(Password, Retries, rules, ask, attempt);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Traditional zip decryption: the three-key stream cipher with its 12-byte header.
 // TAbZipDecryptEngine and TAbDfDecryptStream serve stored and deflated entries;
-// TAbZDecoder serves the legacy methods and runs its own password retries.
+// TAbZDecoder serves the legacy methods. AbTryPasswords runs every password dialogue.
 #pragma once
 
 #include "classlib/streams.h"
@@ -62,6 +62,23 @@ private:
     std::unique_ptr<TAbZipDecryptEngine> FEngine;
     bool FReady = false;
 };
+
+// How an entry's password dialogue treats its answers; see AbTryPasswords.
+struct TAbPasswordRules {
+    // An empty held password is not tried: an answer is asked first, and none fails at once.
+    bool AskWhenNoneHeld = true;
+    // An empty answer ends the dialogue with EAbUserAbort instead of being tried.
+    bool EmptyAnswerCancels = true;
+    // The last of the Retries answers is tried too; otherwise it is asked and dropped.
+    bool TriesLastAnswer = false;
+};
+
+// The password dialogue of one encrypted entry: tries the held password, then asks for another
+// after each failure, up to retries answers. Returns the password that Attempt accepted;
+// raises EAbZipInvalidPassword when none did.
+std::string AbTryPasswords(std::string password, int retries, const TAbPasswordRules& rules,
+                           const std::function<std::string()>& ask,
+                           const std::function<bool(const std::string&)>& attempt);
 
 class TAbZDecoder;
 // Asked for another password after a failed header check; the answer, empty or not, is tried

@@ -121,7 +121,7 @@ TAbArchive::TAbArchive(const std::string& fileName, uint16_t mode) {
     span->OnRequestImage = [this](TObject* sender, int32_t n, std::string& name, bool& abort) {
         DoSpanningMediaRequest(sender, n, name, abort);
     };
-    Stream = span;
+    Stream = SpanStream = span;
     OwnsStream = true;
     ArchiveName = fileName;
     OnProgress = [this](uint8_t progress, bool& abort) { DoProgress(progress, abort); };
@@ -204,13 +204,15 @@ void TAbArchive::ProcessItem(TAbArchiveItem* item, TAbProcessType processType, b
                              Op op) {
     Lock();
     UnlockGuard guard{*this};
-    if (confirm) {
-        bool ok = true;
-        DoConfirmProcessItem(item, processType, ok);
-        if (!ok) return;
-    }
     CurrentItem = item;
     try {
+        // The log line is written on confirmation: an item whose line cannot be written fails
+        // before anything is extracted that the log would not name.
+        if (confirm) {
+            bool ok = true;
+            DoConfirmProcessItem(item, processType, ok);
+            if (!ok) return;
+        }
         op();
     } catch (const std::exception& e) {
         TAbErrorClass errorClass;

@@ -174,6 +174,9 @@ public:
                                         std::string& imageName, bool& abort);
 
     TStream* Stream = nullptr;
+    // Stream itself when the archive reads its file through a span stream (opened by name);
+    // whoever replaces Stream keeps the two together.
+    TAbSpanStream* SpanStream = nullptr;
     TAbArchiveStatus Status = asInvalid;
     std::string ArchiveName;
     TAbArchiveItem* CurrentItem = nullptr;

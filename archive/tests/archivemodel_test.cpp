@@ -147,18 +147,18 @@ TEST(ConfirmPath, FormsTheOutputPath) {
     name = "nowhere/x.txt";
     EXPECT_THROW(AbConfirmPath(base, name, {eoRestorePath}, nullptr), EAbNoSuchDirectory);
 
-    // The overwrite question: refused, the folder is made all the same.
-    name = "sub/new";
-    std::filesystem::create_directory(ToNativePath(dir / "sub"));
-    dir.Write(std::string("sub") + sep + "new", "old");
+    // The overwrite question, in the folder the first call made: refused, the name stays.
+    name = "bin/tool.exe";
+    dir.Write(std::string("bin") + sep + "tool.exe", "old");
     std::string asked;
     EXPECT_FALSE(AbConfirmPath(base, name, {eoCreateDirs, eoRestorePath},
                                [&](std::string& n, bool& confirm) {
                                    asked = n;
                                    confirm = false;
                                }));
-    EXPECT_EQ(asked, base + "\\sub\\new");
-    EXPECT_EQ(name, "sub/new");
+    EXPECT_EQ(asked, base + "\\bin\\tool.exe");
+    EXPECT_EQ(name, "bin/tool.exe");
+    EXPECT_EQ(ScratchDir::Read(dir / "bin" + std::string(1, sep) + "tool.exe"), "old");
 }
 
 TEST(ConfirmPath, NamesLeavingTheBaseDirectoryAreRefused) {

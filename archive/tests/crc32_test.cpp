@@ -22,16 +22,32 @@ TEST(Crc32, KnownVectors) {
     EXPECT_EQ(ZipCrc("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
 }
 
-TEST(Crc32, SlicedPathAgreesWithByteStepsAtEveryLengthAndOffset) {
-    std::vector<uint8_t> data(300);
+// Every path this processor has (the carry-less multiplication one folds 64-byte groups and
+// 16-byte blocks, and leaves the tail to slicing) against byte steps, at every length to 300
+// and every start within a 16-byte block, from a running CRC that is not the initial one.
+TEST(Crc32, EveryPathAgreesWithByteStepsAtEveryLengthAndOffset) {
+    std::vector<uint8_t> data(300 + 16);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + 7);
-    for (size_t off = 0; off < 8; ++off)
-        for (size_t len = 0; len + off <= data.size(); len += 13) {
-            uint32_t fast = 0xFFFFFFFF, slow = 0xFFFFFFFF;
-            AbUpdateCRCBuffer(fast, data.data() + off, static_cast<int32_t>(len));
-            for (size_t i = 0; i < len; ++i) slow = AbUpdateCRC32(data[off + i], slow);
-            ASSERT_EQ(fast, slow) << "offset " << off << " length " << len;
-        }
+    for (TAbCrcPath path : {TAbCrcPath::Slicing, TAbCrcPath::Clmul}) {
+        if (!AbCrcPathAvailable(path)) continue;
+        for (size_t off = 0; off < 16; ++off)
+            for (size_t len = 0; len <= 300; ++len)
+                for (uint32_t start : {0xFFFFFFFFu, 0x1234ABCDu}) {
+                    uint32_t fast = start, slow = start;
+                    AbUpdateCRCBufferBy(path, fast, data.data() + off, static_cast<int32_t>(len));
+                    for (size_t i = 0; i < len; ++i) slow = AbUpdateCRC32(data[off + i], slow);
+                    ASSERT_EQ(fast, slow)
+                        << "path " << int(path) << " offset " << off << " length " << len;
+                }
+    }
+    // The dispatching entry point gives the same on a long buffer.
+    std::vector<uint8_t> big(1 << 20);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    uint32_t a = 0xFFFFFFFF, b = 0xFFFFFFFF;
+    AbUpdateCRCBuffer(a, big.data() + 1, static_cast<int32_t>(big.size() - 1));
+    AbUpdateCRCBufferBy(TAbCrcPath::Slicing, b, big.data() + 1,
+                        static_cast<int32_t>(big.size() - 1));
+    EXPECT_EQ(a, b);
 }
 
 TEST(Crc32, ZeroAndNegativeCountsChangeNothing) {

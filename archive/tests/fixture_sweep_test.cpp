@@ -6,6 +6,7 @@
 #include "archive/base/messages.h"
 #include "archive/tests/sha256.h"
 #include "archive/unzipper.h"
+#include "archive/zip/entrysink.h"
 #include "archive/zip/extractentry.h"
 #include "testsupport/testpaths.h"
 
@@ -51,7 +52,13 @@ struct Difference {
     bool decodes;    // the entry still decodes to its content
     const char* why;
 };
-constexpr int32_t noFailure = 0; // the archive opens, to other entries than the oracles'
+constexpr int32_t noFailure = 0;     // the archive opens, to other entries than the oracles'
+constexpr int32_t sizeExceeded = -1; // our own message, not one of the table's
+
+std::string Text(int32_t message) {
+    return message == sizeExceeded ? AbEntrySizeError(10, "the data decodes to more").Message()
+                                   : AbStrRes(message);
+}
 const Difference differences[] = {
     {"go-archive-zip/zip64.zip", -1, AbZipVersionNeeded, false, "end record defers to zip64"},
     {"go-archive-zip/zip64-2.zip", -1, AbZipVersionNeeded, false, "end record defers to zip64"},
@@ -73,6 +80,9 @@ const Difference differences[] = {
      "local name differs"},
     {"libarchive/test_read_format_zip_7075_utf8_paths.zip", 3, AbInvalidLFH, true,
      "local name differs"},
+    // Decoding stops where the entry passes its declared size (10 bytes).
+    {"libarchive/test_read_format_zip_size_exceeds_declared_deflate.zip", 0, sizeExceeded, false,
+     "deflated data longer than declared"},
     // A stored entry is copied for its declared size (10), the CRC covers 20 bytes.
     {"libarchive/test_read_format_zip_size_exceeds_declared_stored.zip", 0, AbZipBadCRC, false,
      "stored sizes disagree"},
@@ -142,7 +152,7 @@ TEST(FixtureSweep, EveryVerifiedEntryTestsAndDecodesUnsupportedOnesFailCleanly) 
                 continue;
             }
             if (!row.Verified()) continue;
-            EXPECT_EQ(failure, d ? AbStrRes(d->message) : "");
+            EXPECT_EQ(failure, d ? Text(d->message) : "");
             if (d && !d->decodes) continue;
             TMemoryStream out;
             AbUnzipToStream(&zip, &item, &out);

@@ -2,9 +2,12 @@
 
 #include "archive/codec/crc32.h"
 #include "archive/codec/inflateerrors.h"
+#include "archive/codec/outwindow.h"
 #include "archive/tests/inflatetestutil.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -85,7 +88,9 @@ TEST(Inflate, TwoMaximalDeflate64MatchesJustBelowTheWritePoint) {
     // 65538 bytes in a row, more than the room past the write point.
     BitWriter w;
     std::vector<uint8_t> expect;
-    for (uint32_t len : {65535u, 32768u}) {
+    for (uint32_t left = TAbDfOutputWindow::WritePointFor(true) - 1; left > 0;) {
+        uint32_t len = left < 65535 ? left : 65535;
+        left -= len;
         w.Put(0, 1);
         w.Put(0, 2);
         std::vector<uint8_t> b = {uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
@@ -438,10 +443,26 @@ TEST(Inflate, ProgressAbortEndsQuietlyWithWhatWasProduced) {
     RunInflate(stream, &h);
     EXPECT_GE(seen.at(0), 199);
 
-    h.dhSetOnProgressStep([](int32_t) { throw EAbAbortProgress(); });
-    Result r = RunInflate(stream, &h);
+    // Aborted once output exists: what was produced is kept, no checksum is given. Stored
+    // blocks of 60000 bytes take several refills of the input.
+    std::vector<uint8_t> plain, stored;
+    for (int block = 0; block < 4; ++block) {
+        stored.push_back(block == 3 ? 1 : 0);
+        stored.insert(stored.end(), {0x60, 0xEA, 0x9F, 0x15}); // 60000 and its complement
+        for (int i = 0; i < 60000; ++i) plain.push_back(static_cast<uint8_t>(i * 7 + block));
+        stored.insert(stored.end(), plain.end() - 60000, plain.end());
+    }
+    int calls = 0;
+    h.InputSize = -1;
+    h.dhSetOnProgressStep([&](int32_t) {
+        if (++calls == 3) throw EAbAbortProgress();
+    });
+    Result r = RunInflate(stored, &h);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(r.checksum, 0u);
-    EXPECT_TRUE(r.output.empty());
+    ASSERT_FALSE(r.output.empty());
+    ASSERT_LT(r.output.size(), plain.size());
+    EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), plain.begin()));
 }
 
 TEST(Inflate, LogFileGetsItsLinesAndTheInternalCause) {

@@ -97,7 +97,9 @@ TEST(InteropTools, ArchivesOfZip7zAndPython) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        if (!Have(c.tool) || !Have("unzip")) continue;
+        // The dependencies install every tool: one missing is a failure, not a skip.
+        ASSERT_TRUE(Have(c.tool)) << c.tool << " is missing";
+        ASSERT_TRUE(Have("unzip")) << "unzip is missing";
         std::filesystem::remove(ToNativePath(src.dir / "out.zip"));
         ASSERT_EQ(Shell(src.dir.Path(), c.command), 0);
         const std::string password = c.password.empty() ? "" : "-P '" + c.password + "' ";

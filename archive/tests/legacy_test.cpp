@@ -319,14 +319,11 @@ TEST(LegacyDecoders, FailuresOfTheHelper) {
     std::vector<uint8_t> plain = SampleData(5000);
     std::vector<uint8_t> packed = legacyencode::Shrink(plain);
     TMemoryStream in;
-    in.Write(packed.data(), int32_t(packed.size()));
-    in.Seek(0, soBeginning);
+    legacytest::Fill(in, packed);
     TStream* source = &in;
     TMemoryStream out;
     TAbUnzipHelper helper(source, nullptr, &out);
-    helper.CompressionMethod = 1;
-    helper.CompressedSize = int64_t(packed.size()) + 10;
-    helper.UnCompressedSize = int32_t(plain.size());
+    helper.SetEntry(1, 0, int64_t(packed.size()) + 10, uint32_t(plain.size()));
     EXPECT_THROW(helper.Execute(), EAbReadError);
 }
 
@@ -335,16 +332,11 @@ TEST(LegacyDecoders, ProgressAndAbort) {
     std::vector<uint8_t> packed = legacyencode::Implode(plain, true, true);
     for (bool abortAt50 : {false, true}) {
         TMemoryStream in;
-        in.Write(packed.data(), int32_t(packed.size()));
-        in.Seek(0, soBeginning);
+        legacytest::Fill(in, packed);
         TStream* source = &in;
         TMemoryStream out;
         TAbUnzipHelper helper(source, nullptr, &out);
-        helper.CompressionMethod = 6;
-        helper.CompressedSize = int64_t(packed.size());
-        helper.UnCompressedSize = int32_t(plain.size());
-        helper.DictionarySize = ds8K;
-        helper.ShannonFanoTreeCount = 3;
+        helper.SetEntry(6, 2 | 4, int64_t(packed.size()), uint32_t(plain.size())); // 8K, 3 trees
         std::vector<int> seen;
         helper.OnProgress = [&](uint8_t p, bool& abort) {
             seen.push_back(p);
@@ -381,9 +373,7 @@ TEST(LegacyDecoders, VolumeChangeMidEntry) {
     TStream* source = volume1.get();
     TMemoryStream out;
     TAbUnzipHelper helper(source, nullptr, &out);
-    helper.CompressionMethod = 1;
-    helper.CompressedSize = int64_t(packed.size());
-    helper.UnCompressedSize = int32_t(plain.size());
+    helper.SetEntry(1, 0, int64_t(packed.size()), uint32_t(plain.size()));
     helper.Spanned = true;
     std::vector<int32_t> asked;
     helper.OnRequestNthImage = [&](int32_t image, TStream*& stream, bool& abort) {
@@ -406,8 +396,7 @@ TEST(LegacyDecoders, VolumeChangeMidEntry) {
     TStream* memSource = &mem;
     TMemoryStream out2;
     TAbUnzipHelper helper2(memSource, nullptr, &out2);
-    helper2.CompressionMethod = 1;
-    helper2.CompressedSize = int64_t(packed.size());
+    helper2.SetEntry(1, 0, int64_t(packed.size()), 0);
     helper2.Spanned = true;
     EXPECT_THROW(helper2.Execute(), EAbZipBadSpanStream);
 }
@@ -435,17 +424,12 @@ TEST(LegacyDecoders, EncryptedEntryThroughTheDecoder) {
     for (const char* password : {"secret", "wrong"}) {
         SCOPED_TRACE(password);
         TMemoryStream in;
-        in.Write(packed.data(), int32_t(packed.size()));
-        in.Seek(0, soBeginning);
+        legacytest::Fill(in, packed);
         TStream* source = &in;
         TAbZDecoder decoder(password, source, crc, true);
         TMemoryStream out;
         TAbUnzipHelper helper(source, &decoder, &out);
-        helper.CompressionMethod = 6;
-        helper.CompressedSize = int64_t(packed.size());
-        helper.UnCompressedSize = int32_t(plain.size());
-        helper.DictionarySize = ds4K;
-        helper.ShannonFanoTreeCount = 3;
+        helper.SetEntry(6, 4, int64_t(packed.size()), uint32_t(plain.size())); // 4K, 3 trees
         if (std::string(password) == "secret") {
             EXPECT_EQ(helper.Execute(), crc);
             EXPECT_EQ(out.Bytes(), plain);

@@ -17,12 +17,14 @@ struct Decoded {
     std::vector<uint8_t> data; // what reached the destination
 };
 
+// The bytes as a source to decode from, read from the start.
+inline void Fill(TMemoryStream& in, const std::vector<uint8_t>& bytes) {
+    if (!bytes.empty()) in.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    in.Seek(0, soBeginning);
+}
+
 inline void SetEntry(TAbUnzipHelper& helper, const zipwalk::Entry& e) {
-    helper.CompressionMethod = static_cast<uint8_t>(e.method);
-    helper.CompressedSize = e.compressedSize;
-    helper.UnCompressedSize = static_cast<int32_t>(e.uncompressedSize);
-    helper.DictionarySize = e.method != 6 ? dsInvalid : (e.flags & 2) ? ds8K : ds4K;
-    helper.ShannonFanoTreeCount = e.method != 6 ? 0 : (e.flags & 4) ? 3 : 2;
+    helper.SetEntry(static_cast<uint8_t>(e.method), e.flags, e.compressedSize, e.uncompressedSize);
 }
 
 inline Decoded DecodeFileEntry(const std::string& zipPath, const zipwalk::Entry& e) {
@@ -42,8 +44,7 @@ inline Decoded DecodeFileEntry(const std::string& zipPath, const zipwalk::Entry&
 inline Decoded DecodeBytes(const std::vector<uint8_t>& packed, uint16_t method, uint16_t flags,
                            uint32_t size) {
     TMemoryStream in;
-    if (!packed.empty()) in.Write(packed.data(), static_cast<int32_t>(packed.size()));
-    in.Seek(0, soBeginning);
+    Fill(in, packed);
     TStream* source = &in;
     TMemoryStream out;
     TAbUnzipHelper helper(source, nullptr, &out);

@@ -2,8 +2,8 @@
 // the item failure event, and entries whose data cross the volumes of a split set.
 #include "archive/base/errors.h"
 #include "archive/base/messages.h"
-#include "archive/tests/legacyencode.h"
 #include "archive/tests/zipbuilder.h"
+#include "archive/tests/zipentries.h"
 #include "archive/unzipper.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +13,6 @@
 using namespace zipbuilder;
 
 namespace {
-
-// A deflate stream of one stored block: enough for the inflater and its password dialogue.
-std::string StoredBlock(const std::string& data) {
-    std::string s(1, '\x01');
-    Put16(s, uint32_t(data.size()));
-    Put16(s, uint32_t(~data.size() & 0xFFFF));
-    return s + data;
-}
-
-std::string Shrunk(const std::string& data) {
-    auto packed = legacyencode::Shrink(std::vector<uint8_t>(data.begin(), data.end()));
-    return std::string(packed.begin(), packed.end());
-}
-
-Entry Deflated(const std::string& name, const std::string& data) {
-    Entry e(name, data);
-    e.method = 8;
-    e.versionNeeded = 20;
-    e.packed = StoredBlock(data);
-    return e;
-}
-
-Entry ShrunkEntry(const std::string& name, const std::string& data) {
-    Entry e(name, data);
-    e.method = 1;
-    e.packed = Shrunk(data);
-    return e;
-}
 
 struct Outcome {
     std::vector<int32_t> codes;
@@ -132,8 +104,8 @@ TEST(Roads, CrcFailureOfADeflatedEntryGoesThroughTheEvent) {
     z.TestAt(0);
     using Failures = std::vector<std::pair<std::string, int32_t>>;
     EXPECT_EQ(failures, (Failures{{"bad.txt", AbZipBadCRC}, {"bad.txt", AbZipBadCRC}}));
-    // With a handler the entry is completed as decoded.
-    EXPECT_EQ(ScratchDir::Read(dir / "bad.txt"), "damaged content");
+    // Handler or not, a failed entry leaves no file behind.
+    EXPECT_FALSE(FileServices::FileExists(dir / "bad.txt"));
     EXPECT_EQ(ScratchDir::Read(dir / "good.txt"), "fine");
 }
 
@@ -198,9 +170,8 @@ TEST(Roads, ItemProgressOfDeflatedAndLegacyEntries) {
                 EXPECT_EQ(codes, std::vector<int32_t>{});
                 continue;
             }
-            // The inflater takes an abort as the end of its output: the CRC then fails. The
-            // legacy decoders end the entry as aborted.
-            EXPECT_EQ(codes, std::vector<int32_t>{legacy ? AbUserAbort : AbZipBadCRC});
+            // Both roads end the entry as aborted by the user.
+            EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
             EXPECT_LT(out.Size(), int64_t(data.size()));
         }
     }

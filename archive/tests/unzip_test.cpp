@@ -1,5 +1,6 @@
 #include "archive/base/errors.h"
 #include "archive/base/messages.h"
+#include "archive/tests/extraction.h"
 #include "archive/tests/zipbuilder.h"
 #include "archive/unzipper.h"
 #include "archive/zip/extractentry.h"
@@ -13,42 +14,6 @@
 using namespace zipbuilder;
 
 namespace {
-
-struct Failure {
-    std::string name;
-    TAbErrorClass errorClass;
-    int32_t code;
-};
-
-// An unzipper extracting a built archive below out/ with paths restored.
-struct Extraction {
-    ScratchDir dir;
-    TAbUnZipper z;
-    std::vector<Failure> failures;
-    std::string out;
-
-    explicit Extraction(const std::vector<Entry>& entries) {
-        out = dir / "out";
-        std::filesystem::create_directory(ToNativePath(out));
-        z.OnProcessItemFailure = [this](TObject*, TAbArchiveItem* item, TAbProcessType,
-                                        TAbErrorClass c, int32_t code) {
-            failures.push_back({item->GetFileName(), c, code});
-        };
-        z.SetFileName(dir.Write("test.zip", Build(entries)[0]));
-        z.SetBaseDirectory(out);
-        z.SetExtractOptions({eoCreateDirs, eoRestorePath});
-    }
-    std::string Out(const std::string& name) const { return out + ScratchDir::Sep() + name; }
-    std::string Read(const std::string& name) const { return ScratchDir::Read(Out(name)); }
-    // Files left in out/ other than the expected ones: temporary files, for instance.
-    std::vector<std::string> Listing() const {
-        std::vector<std::string> names;
-        for (auto& e : std::filesystem::recursive_directory_iterator(ToNativePath(out)))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 TEST(Unzip, StoredEntriesWithTimeAndFolders) {
     std::string big(5000, '\0');
@@ -130,16 +95,16 @@ TEST(Unzip, OverwriteRefusedSkipsSilently) {
     EXPECT_EQ(x.Read("a.txt"), "old");
 }
 
-TEST(Unzip, AbortInAStoredEntryInvalidatesTheArchive) {
+TEST(Unzip, AbortInAStoredEntryFailsThatEntryOnly) {
     Extraction x({{"a.bin", std::string(4096, 'a')}, {"b.bin", "b"}});
-    x.z.OnArchiveItemProgress = [](TObject*, TAbArchiveItem*, uint8_t p, bool& abort) {
-        abort = p >= 50;
+    x.z.OnArchiveItemProgress = [](TObject*, TAbArchiveItem* item, uint8_t p, bool& abort) {
+        abort = item->GetFileName() == "a.bin" && p >= 50;
     };
-    EXPECT_THROW(x.z.ExtractFiles("*.*"), EAbNoArchive);
+    x.z.ExtractFiles("*.*");
     ASSERT_EQ(x.failures.size(), 1u);
     EXPECT_EQ(x.failures[0].code, AbUserAbort);
-    EXPECT_EQ(x.z.Status(), asInvalid);
-    EXPECT_TRUE(x.Listing().empty());
+    EXPECT_EQ(x.z.Status(), asIdle);
+    EXPECT_EQ(x.Listing(), (std::vector<std::string>{"b.bin"}));
 }
 
 TEST(EntryTest, LocalHeaderDifferencesThatAreLegitimate) {
@@ -153,19 +118,30 @@ TEST(EntryTest, LocalHeaderDifferencesThatAreLegitimate) {
     EXPECT_TRUE(x.failures.empty());
 }
 
+// Any one field of the local header that differs from the directory fails the entry test.
 TEST(EntryTest, RealDifferencesFail) {
-    // A local header whose name differs from the directory's.
-    std::string zip = Build({{"a.txt", "x"}, {"b.txt", "y"}})[0];
-    zip[30] = 'z'; // first local name
-    ScratchDir dir;
-    TAbUnZipper z;
-    std::vector<int32_t> codes;
-    z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
-                                 int32_t code) { codes.push_back(code); };
-    z.SetFileName(dir.Write("t.zip", zip));
-    z.TestAt(0);
-    z.TestAt(1);
-    EXPECT_EQ(codes, std::vector<int32_t>{AbInvalidLFH});
+    struct Case {
+        const char* field;
+        size_t at; // in the first local header
+        uint8_t bits;
+    } cases[] = {{"version", 4, 0x01},      {"flags", 6, 0x02}, {"method", 8, 0x08},
+                 {"time", 10, 0x01},        {"date", 12, 0x01}, {"CRC", 14, 0x01},
+                 {"packed size", 18, 0x01}, {"size", 22, 0x01}, {"name", 30, 0x01}};
+    const std::string zip = Build({{"a.txt", "x"}, {"b.txt", "y"}})[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string damaged = zip;
+        damaged[c.at] = char(damaged[c.at] ^ c.bits);
+        ScratchDir dir;
+        TAbUnZipper z;
+        std::vector<int32_t> codes;
+        z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                     int32_t code) { codes.push_back(code); };
+        z.SetFileName(dir.Write("t.zip", damaged));
+        z.TestAt(0);
+        z.TestAt(1);
+        EXPECT_EQ(codes, std::vector<int32_t>{AbInvalidLFH});
+    }
 }
 
 TEST(Passwords, StoredEntriesTryTheHeldPasswordAndUpToThreeAnswers) {
@@ -419,7 +395,11 @@ TEST(SplitSets, VolumesNamedByTheImageRequest) {
         EXPECT_TRUE(codes.empty());
         EXPECT_EQ(ScratchDir::Read(dir / "big.bin"), big);
         EXPECT_EQ(ScratchDir::Read(dir / "small.txt"), "small");
-        EXPECT_FALSE(asked.empty());
+        // Opened through its first volume, the set asks for its last (-1) to read the
+        // directory; big.bin then runs from the first volume through the others.
+        const std::vector<int32_t> volumes =
+            open == names[0] ? std::vector<int32_t>{-1, 0, 1, 2} : std::vector<int32_t>{0, 1, 2};
+        EXPECT_EQ(asked, volumes);
         // A cancelled request fails the entry that needed the volume.
         asked.clear();
         cancel = true;
@@ -430,7 +410,12 @@ TEST(SplitSets, VolumesNamedByTheImageRequest) {
         cancel = true;
         z.ExtractFiles("small.txt");
         EXPECT_TRUE(codes.empty()) << "small.txt lies on the last volume";
+        EXPECT_TRUE(asked.empty());
         z.ExtractAt(0, "");
+        EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
+        EXPECT_EQ(asked, std::vector<int32_t>{0});
+        // Only that entry: the archive stays open for the next.
+        z.ExtractFiles("small.txt");
         EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
     }
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace zipbuilder;
 
 namespace {
@@ -115,6 +118,37 @@ TEST(SpanStream, PlainModeSeeksClampAndNumbers) {
     TAbSpanStream r(name, fmOpenRead | fmShareDenyNone, mtRemoveable, 0);
     EXPECT_EQ(r.FixSpanNumber(0), 1);
     EXPECT_THROW(TAbSpanStream("relative.bin", 0, mtLocal, 0), EAbException);
+}
+
+// Reads come through a read-ahead window: reads and seeks inside it, across its end, behind
+// it and larger than it give the file's bytes and positions.
+TEST(SpanStream, ReadAheadGivesTheFileBytesAtEveryPosition) {
+    ScratchDir dir;
+    std::string bytes(200000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 5);
+    std::string name = dir.Write("big.bin", bytes);
+    TAbSpanStream s(name, fmOpenRead | fmShareDenyNone, mtLocal, 0);
+    s.IgnoreSpanning = true;
+    struct Step {
+        int64_t offset;
+        TSeekOrigin origin;
+        int32_t count;
+    } steps[] = {{0, soCurrent, 46},           {0, soCurrent, 18},       {65500, soBeginning, 100},
+                 {-200, soCurrent, 30},        {10, soBeginning, 90000}, {-5, soEnd, 100},
+                 {120000, soBeginning, 16384}, {-70000, soCurrent, 1},   {0, soEnd, 1}};
+    int64_t at = 0;
+    for (const Step& step : steps) {
+        int64_t base = step.origin == soBeginning ? 0 : step.origin == soCurrent ? at : 200000;
+        at = std::min<int64_t>(base + step.offset, 200000);
+        ASSERT_EQ(s.Seek(step.offset, step.origin), at);
+        std::string got(size_t(step.count), '\0');
+        int32_t n = s.Read(got.data(), step.count);
+        int32_t want = int32_t(std::min<int64_t>(step.count, 200000 - at));
+        ASSERT_EQ(n, want) << "at " << at;
+        EXPECT_EQ(got.substr(0, size_t(n)), bytes.substr(size_t(at), size_t(n))) << "at " << at;
+        at += n;
+        EXPECT_EQ(s.Position(), at);
+    }
 }
 
 TEST(SpanStream, ReadsOnIntoTheNextVolumeOnRequest) {

@@ -9,6 +9,7 @@
 #include "archive/codec/legacy/legacydecoder.h"
 #include "archive/codec/zipcrypt.h"
 #include "archive/zip/bitbucket.h"
+#include "archive/zip/entrysink.h"
 
 #include "classlib/exceptions.h"
 #include "classlib/filepaths.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 // ---- Temporary file ----
@@ -54,45 +56,37 @@ static void CheckVersion(const TAbZipItem& item) {
     if ((item.VersionNeededToExtract() & 0xFF) > 21) throw EAbZipVersion();
 }
 
-static void AskForPassword(TAbZipArchive& zip, bool& abort) {
-    abort = false;
-    if (!zip.OnNeedPassword) return;
+// Asks the archive's password event for another password; a non-empty answer is kept for the
+// entries that follow.
+static std::string AskForPassword(TAbZipArchive& zip) {
+    if (!zip.OnNeedPassword) return zip.Password;
     std::string answer = zip.Password;
     zip.OnNeedPassword(&zip, answer);
-    if (answer.empty())
-        abort = true;
-    else
-        zip.Password = answer;
+    if (!answer.empty()) zip.Password = answer;
+    return answer;
 }
 
-static void EnsurePassword(TAbZipArchive& zip, int& count, bool& abort) {
-    if (zip.Password.empty()) {
-        AskForPassword(zip, abort);
-        count++;
-    }
-    if (zip.Password.empty()) throw EAbZipInvalidPassword();
+// The password dialogue of a stored or deflated entry: attempt decides whether a password
+// opens the entry.
+static void TryPasswords(TAbZipArchive& zip, bool triesLastAnswer,
+                         const std::function<bool(const std::string&)>& attempt) {
+    TAbPasswordRules rules;
+    rules.TriesLastAnswer = triesLastAnswer;
+    AbTryPasswords(
+        zip.Password, zip.PasswordRetries, rules, [&zip] { return AskForPassword(zip); }, attempt);
 }
 
 // ---- Methods ----
 
-// A decrypting stream whose header has verified, after the password dialogue: the password
-// held, then up to PasswordRetries answers.
+// A decrypting stream whose header has verified: the password held, then up to
+// PasswordRetries answers.
 static std::unique_ptr<TAbDfDecryptStream> OpenDecryptStream(TAbZipArchive& zip,
                                                              uint32_t checkValue) {
-    int count = 0;
-    bool abort = false;
-    EnsurePassword(zip, count, abort);
-    if (abort) throw EAbUserAbort();
-    auto stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
-    bool valid = stream->IsValid();
-    while (!valid && zip.PasswordRetries > count) {
-        AskForPassword(zip, abort);
-        if (abort) throw EAbUserAbort();
-        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, zip.Password);
-        valid = stream->IsValid();
-        count++;
-    }
-    if (!valid) throw EAbZipInvalidPassword();
+    std::unique_ptr<TAbDfDecryptStream> stream;
+    TryPasswords(zip, true, [&](const std::string& password) {
+        stream = std::make_unique<TAbDfDecryptStream>(zip.Stream, checkValue, password);
+        return stream->IsValid();
+    });
     return stream;
 }
 
@@ -146,11 +140,10 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
 
 // ---- Entry to stream ----
 
-void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
-    TAbZipArchive& zip = AsZipArchive(Sender);
-    TAbZipItem& item = AsZipItem(Item);
+// Decodes the entry into out, no further than its declared size, and checks its size and CRC;
+// any failure raises.
+static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& dest) {
     TAbZipLocalFileHeader local;
-    if (!OutStream) throw EAbBadStream();
     CheckVersion(item);
     if (zip.Spanned) zip.SelectDisk(item.DiskNumberStart(), false);
     zip.Stream->Seek(zip.LocalHeaderPosition(item), soBeginning);
@@ -159,21 +152,56 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
     const uint32_t checkValue = (local.GeneralPurposeBitFlag & Ab_FlagDataDescriptor)
                                     ? uint32_t(local.LastModFileTime) << 16
                                     : item.GetCRC32();
+    TAbEntrySink out(dest, item.GetUncompressedSize(), item.GetFileName());
     uint32_t crc;
     switch (local.CompressionMethod()) {
-    case cmStored: crc = UnzipStored(zip, item, *OutStream, checkValue); break;
+    case cmStored: crc = UnzipStored(zip, item, out, checkValue); break;
     case cmDeflated:
-    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, *OutStream, checkValue); break;
-    default: crc = UnzipLegacy(zip, item, *OutStream, checkValue); break;
+    case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue); break;
+    default: crc = UnzipLegacy(zip, item, out, checkValue); break;
     }
-    if (crc != item.GetCRC32()) {
-        if (!zip.OnProcessItemFailure) throw EAbZipBadCRC();
-        zip.LastFailureMessage = AbStrRes(AbZipBadCRC);
-        zip.OnProcessItemFailure(&zip, &item, ptExtract, ecArchive, AbZipBadCRC);
-    }
+    out.CheckComplete();
+    if (crc != item.GetCRC32()) throw EAbZipBadCRC();
+}
+
+void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) {
+    TAbZipArchive& zip = AsZipArchive(Sender);
+    TAbZipItem& item = AsZipItem(Item);
+    if (!OutStream) throw EAbBadStream();
+    UnzipEntry(zip, item, *OutStream);
 }
 
 // ---- Entry to file ----
+
+uint32_t AbZipFileAttributes(const TAbZipItem& item) {
+    const uint32_t external = item.GetExternalFileAttributes();
+    switch (item.VersionMadeBy() >> 8) {
+    case hosDOS:
+    case 10: // Windows NTFS
+    case 11: // VFAT
+    case 14: // VFAT of later writers
+        return external & (FileServices::faReadOnly | FileServices::faHidden |
+                           FileServices::faSysFile | FileServices::faArchive);
+    case 3:    // Unix
+    case 19: { // Darwin
+        const uint32_t mode = external >> 16;
+        return mode != 0 && (mode & 0222) == 0 ? FileServices::faReadOnly : 0;
+    }
+    default: return 0;
+    }
+}
+
+// The finished temporary file in place of the destination. A read-only destination left by an
+// earlier extraction gives way; it keeps its attribute when the rename fails.
+static bool PutInPlace(const std::string& temp, const std::string& dest) {
+    const uint32_t attributes = FileServices::GetAttributes(dest);
+    const bool readOnly =
+        attributes != FileServices::faInvalid && (attributes & FileServices::faReadOnly);
+    if (readOnly) FileServices::SetAttributes(dest, attributes & ~FileServices::faReadOnly);
+    if (AbReplaceFile(temp, dest)) return true;
+    if (readOnly) FileServices::SetAttributes(dest, attributes);
+    return false;
+}
 
 static std::string FormatMoveError(const std::string& from, const std::string& to) {
     std::string text = AbMoveFileErrorS;
@@ -182,43 +210,46 @@ static std::string FormatMoveError(const std::string& from, const std::string& t
     return text;
 }
 
+namespace {
+
+// The files of one entry on their way: the temporary file until it becomes the destination,
+// then the destination until its date and attributes are set. What is still held when the
+// guard goes is removed, so a failed entry leaves neither behind.
+struct TAbEntryFilesGuard {
+    ~TAbEntryFilesGuard() {
+        if (!Temp.empty()) FileServices::EraseFile(Temp);
+        if (!Placed.empty()) FileServices::EraseFile(Placed);
+    }
+    std::string Temp;
+    std::string Placed;
+};
+
+} // namespace
+
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) {
     TAbZipArchive& zip = AsZipArchive(Sender);
     std::string name = UseName;
     if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite))
         return;
-    std::string tempName;
-    bool written = false;
-    try {
-        {
-            // The temporary file sits beside its destination, so that it becomes the
-            // destination by a rename instead of a copy.
-            std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
-            TAbTempFileStream temp(folder, false);
-            tempName = temp.TempFileName();
-            AbUnzipToStream(Sender, Item, &temp);
-        }
-        const std::string moved = tempName;
-        bool replaced = AbReplaceFile(tempName, name);
-        written = replaced;
-        if (replaced) tempName.clear();
-        if (!replaced || !FileServices::FileExists(name))
-            throw EAbException(FormatMoveError(moved, name));
-        AbSetFileDate(name,
-                      uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
-        AbFileSetAttr(name, Item->GetExternalFileAttributes());
-    } catch (...) {
-        try {
-            throw;
-        } catch (const EAbUserAbort&) {
-            zip.Status = asInvalid;
-        } catch (...) {
-        }
-        // A failed entry leaves neither its temporary file nor a partial destination.
-        if (!tempName.empty()) FileServices::EraseFile(tempName);
-        if (written) FileServices::EraseFile(name);
-        throw;
+    TAbEntryFilesGuard files;
+    {
+        // The temporary file sits beside its destination, so that it becomes the destination
+        // by a rename instead of a copy; until then the destination is not touched.
+        std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
+        TAbTempFileStream temp(folder, false);
+        files.Temp = temp.TempFileName();
+        AbUnzipToStream(Sender, Item, &temp);
     }
+    const std::string moved = files.Temp;
+    if (PutInPlace(files.Temp, name)) {
+        files.Temp.clear();
+        files.Placed = name;
+    }
+    if (files.Placed.empty() || !FileServices::FileExists(name))
+        throw EAbException(FormatMoveError(moved, name));
+    AbSetFileDate(name, uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
+    AbFileSetAttr(name, AbZipFileAttributes(AsZipItem(Item)));
+    files.Placed.clear();
 }
 
 // ---- Entry test ----
@@ -253,7 +284,7 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
                local.UncompressedSize == dir.UncompressedSize;
     if (same) same = UpToNul(local.FileName) == UpToNul(dir.FileName);
     if (!same) throw EAbZipInvalidLFH();
-    AbUnzipToStream(Sender, Item, &bitBucket);
+    UnzipEntry(zip, item, bitBucket);
 }
 
 // ---- Compressed methods ----
@@ -262,29 +293,38 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
                               uint32_t checkValue) {
     TAbDeflateHelper helper;
     uint32_t options = helper.Options();
-    if (dynamic_cast<TAbBitBucketStream*>(&out)) options |= dfc_TestOnly;
     if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
     helper.dhSetOptions(options);
     helper.InputSize = item.GetCompressedSize();
-    helper.dhSetOnProgressStep([&zip](int32_t percent) { zip.DoInflateProgress(percent); });
-    if (!item.GetIsEncrypted()) return Inflate(zip.Stream, &out, &helper);
-
-    int count = 0;
-    bool abort = false;
-    EnsurePassword(zip, count, abort);
-    if (abort) throw EAbUserAbort();
-    helper.dhSetCheckValue(checkValue);
-    for (;;) {
-        helper.dhSetPassphrase(zip.Password);
+    // The inflater ends quietly when its progress is aborted: the abort is remembered here
+    // and fails the entry.
+    bool aborted = false;
+    helper.dhSetOnProgressStep([&zip, &aborted](int32_t percent) {
         try {
-            return Inflate(zip.Stream, &out, &helper);
-        } catch (const EAbInflatePasswordError&) {
-            AskForPassword(zip, abort);
-            if (abort) throw EAbUserAbort();
-            if (++count >= zip.PasswordRetries) break;
+            zip.DoInflateProgress(percent);
+        } catch (const EAbAbortProgress&) {
+            aborted = true;
+            throw;
         }
-    }
-    throw EAbZipInvalidPassword();
+    });
+    auto finished = [&aborted](uint32_t crc) {
+        if (aborted) throw EAbUserAbort();
+        return crc;
+    };
+    if (!item.GetIsEncrypted()) return finished(Inflate(zip.Stream, &out, &helper));
+
+    helper.dhSetCheckValue(checkValue);
+    uint32_t crc = 0;
+    TryPasswords(zip, false, [&](const std::string& password) {
+        helper.dhSetPassphrase(password);
+        try {
+            crc = Inflate(zip.Stream, &out, &helper);
+            return true;
+        } catch (const EAbInflatePasswordError&) {
+            return false;
+        }
+    });
+    return finished(crc);
 }
 
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
@@ -300,11 +340,8 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         decoder->Retries = zip.PasswordRetries;
     }
     TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
-    helper.DictionarySize = item.DictionarySize();
-    helper.CompressedSize = item.GetCompressedSize();
-    helper.UnCompressedSize = int32_t(item.GetUncompressedSize());
-    helper.CompressionMethod = item.CompressionMethod();
-    helper.ShannonFanoTreeCount = item.ShannonFanoTreeCount();
+    helper.SetEntry(uint8_t(item.CompressionMethod()), item.GeneralPurposeBitFlag(),
+                    item.GetCompressedSize(), item.GetUncompressedSize());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
     if (zip.Spanned) {
         helper.Spanned = true;
@@ -312,7 +349,8 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         helper.CurrentDisk = zip.CurrentDisk;
         helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
             zip.CurrentDisk = uint16_t(disk);
-            zip.DoRequestNthImage(disk, stream, abort);
+            zip.DoRequestNthImage(disk, abort);
+            stream = zip.Stream;
         };
     }
     return helper.Execute();

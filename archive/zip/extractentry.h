@@ -14,6 +14,11 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream);
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName);
 void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item);
 
+// The attributes an extracted file is given: from MS-DOS and Windows hosts the read-only,
+// hidden, system and archive bits; from Unix hosts read-only when the mode has no write bit;
+// nothing from others.
+uint32_t AbZipFileAttributes(const TAbZipItem& item);
+
 // A file stream on a new temporary file; kept or deleted when freed.
 class TAbTempFileStream : public TStream {
 public:

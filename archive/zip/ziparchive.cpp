@@ -82,12 +82,21 @@ static bool IsNumberedVolume(const std::string& name) {
 
 void TAbZipArchive::LoadArchive() {
     if (Stream->Size() == 0) return;
+    const int64_t tailPosition = FindEndRecord();
+    if (tailPosition == -1) return;
+    ReadEndRecord();
+    int64_t directoryAt = 0, directoryEnd = 0;
+    LocateDirectory(tailPosition, directoryAt, directoryEnd);
+    ReadDirectory(directoryAt, directoryEnd);
+}
+
+int64_t TAbZipArchive::FindEndRecord() {
     Stream->Seek(0, soBeginning);
     uint8_t sig[4] = {0, 0, 0, 0};
     Stream->Read(sig, 4);
     const bool isZip = AbGetLE16(sig) == Ab_GeneralZipSignature;
     IsExecutable = AbGetLE16(sig) == Ab_WindowsExeSignature;
-    if (dynamic_cast<TAbSpanStream*>(Stream)) DriveIsRemovable = AbDriveIsRemovable(ArchiveName);
+    if (SpanStream) DriveIsRemovable = AbDriveIsRemovable(ArchiveName);
 
     int64_t tailPosition;
     const uint32_t s = AbGetLE32(sig);
@@ -98,21 +107,24 @@ void TAbZipArchive::LoadArchive() {
         // A numbered volume of a split set holds no end record: the set's last file does.
         if (tailPosition == -1 && !IsNumberedVolume(ArchiveName)) throw EAbZipInvalid();
     }
-    bool abort = false;
     if (tailPosition == -1) {
         if (!isZip && !IsNumberedVolume(ArchiveName)) {
             Status = asInvalid;
             throw EAbZipInvalid();
         }
+        bool abort = false;
         do {
-            DoRequestNthImage(-1, Stream, abort);
+            DoRequestNthImage(-1, abort);
             if (!abort) tailPosition = FindCDTail();
         } while (!abort && tailPosition == -1);
-        if (abort) return;
+        if (abort) return -1;
         Spanned = true;
     }
-    if (auto* span = dynamic_cast<TAbSpanStream*>(Stream)) lastVolumeName_ = span->ImageName();
+    if (SpanStream) lastVolumeName_ = SpanStream->ImageName();
+    return tailPosition;
+}
 
+void TAbZipArchive::ReadEndRecord() {
     Footer->LoadFromStream(*Stream);
     // Fields at their maximum defer to zip64 records, which this reader does not read.
     if (Footer->DiskNumber == 0xFFFF || Footer->StartDiskNumber == 0xFFFF ||
@@ -124,17 +136,18 @@ void TAbZipArchive::LoadArchive() {
     if (Spanned && !DriveIsRemovable) AutoGen = true;
 
     // A single file reads as a plain file; a set switches volumes as its reads cross them.
-    if (auto* span = dynamic_cast<TAbSpanStream*>(Stream)) {
-        span->IgnoreSpanning = !Spanned;
-        if (Spanned && span->MediaType() == mtLocal) span->SetSpanNumber(CurrentDisk);
-        if (Spanned) span->LastSpan = Footer->DiskNumber;
+    if (SpanStream) {
+        SpanStream->IgnoreSpanning = !Spanned;
+        if (Spanned && SpanStream->MediaType() == mtLocal) SpanStream->SetSpanNumber(CurrentDisk);
+        if (Spanned) SpanStream->LastSpan = Footer->DiskNumber;
     }
     if (Spanned && Footer->StartDiskNumber != CurrentDisk)
         SelectDisk(Footer->StartDiskNumber, true);
+}
 
-    int i = 0;
-    int64_t itemsStart = 0x7FFFFFFF;
-    int64_t directoryAt = Footer->DirectoryOffset;
+void TAbZipArchive::LocateDirectory(int64_t tailPosition, int64_t& directoryAt,
+                                    int64_t& directoryEnd) {
+    directoryAt = Footer->DirectoryOffset;
     // Bytes put in front of an archive (a stub, a prefix) shift every offset it records:
     // when the directory is not where the end record says but right before the end record,
     // all offsets are read with that shift.
@@ -146,7 +159,7 @@ void TAbZipArchive::LoadArchive() {
         directoryAt = expectedAt;
     }
     // A zip64 end record and its locator may stand between the directory and the end record.
-    int64_t directoryEnd = tailPosition;
+    directoryEnd = tailPosition;
     if (!Spanned && tailPosition >= 20 &&
         SignatureAt(tailPosition - 20, Ab_Zip64LocatorSignature)) {
         uint8_t at[8];
@@ -161,21 +174,26 @@ void TAbZipArchive::LoadArchive() {
     // A directory said to start past the end record cannot be read: the archive is damaged,
     // not empty.
     if (!Spanned && Footer->TotalEntries > 0 && directoryAt >= directoryEnd) throw EAbZipInvalid();
+}
+
+void TAbZipArchive::ReadDirectory(int64_t directoryAt, int64_t directoryEnd) {
+    int i = 0;
+    int64_t itemsStart = 0x7FFFFFFF;
+    bool abort = false;
     Stream->Seek(directoryAt, soBeginning);
     auto position = [&] { return Stream->Position(); };
     while (position() < directoryEnd || CurrentDisk != Footer->DiskNumber) {
-        auto* span = dynamic_cast<TAbSpanStream*>(Stream);
-        if (Spanned && span && span->MediaType() == mtRemoveable &&
+        if (Spanned && SpanStream && SpanStream->MediaType() == mtRemoveable &&
             ((CurrentDisk < Footer->DiskNumber && i == Footer->EntriesOnDisk) ||
              position() == Stream->Size())) {
             CurrentDisk++;
-            DoRequestNthImage(CurrentDisk, Stream, abort);
+            DoRequestNthImage(CurrentDisk, abort);
             if (abort) return;
         }
         auto item = std::make_unique<TAbZipItem>();
         item->LoadFromStream(*Stream);
-        if (Spanned && span && span->MediaType() == mtLocal)
-            CurrentDisk = static_cast<uint16_t>(dynamic_cast<TAbSpanStream*>(Stream)->SpanNumber());
+        if (Spanned && SpanStream && SpanStream->MediaType() == mtLocal)
+            CurrentDisk = static_cast<uint16_t>(SpanStream->SpanNumber());
         if (IsExecutable && item->RelativeOffset() + DataOffset < itemsStart)
             itemsStart = item->RelativeOffset() + DataOffset;
         AddItem(std::move(item));
@@ -255,8 +273,7 @@ std::string TAbZipArchive::VolumeName(int32_t imageNumber, const std::string& fr
 
 void TAbZipArchive::DoSpanningMediaRequest(TObject*, int32_t imageNumber, std::string& imageName,
                                            bool& abort) {
-    auto* span = dynamic_cast<TAbSpanStream*>(Stream);
-    if (span && span->MediaType() == mtRemoveable)
+    if (SpanStream && SpanStream->MediaType() == mtRemoveable)
         DoRequestNthDisk(static_cast<uint8_t>(imageNumber), abort);
     else
         DoRequestImage(smReading, imageNumber, imageName, abort);
@@ -295,20 +312,20 @@ void TAbZipArchive::DoRequestLastDisk(bool& abort) {
 
 // The volume in place of the current one: the same span stream reads the new file, so that
 // the archive's stream never dangles when a volume cannot be opened.
-void TAbZipArchive::ReplaceStream(TStream*& stream, const std::string& name, int32_t spanNumber,
+void TAbZipArchive::ReplaceStream(const std::string& name, int32_t spanNumber,
                                   TAbMediaType mediaType) {
-    if (auto* span = dynamic_cast<TAbSpanStream*>(stream); span && span->MediaType() == mediaType) {
-        span->SwitchTo(name, spanNumber);
+    if (SpanStream && SpanStream->MediaType() == mediaType) {
+        SpanStream->SwitchTo(name, spanNumber);
         return;
     }
     TAbSpanStream* fresh = NewVolumeStream(name, mediaType);
     fresh->SetSpanNumber(spanNumber);
-    if (OwnsStream) delete stream;
-    stream = fresh;
+    if (OwnsStream) delete Stream;
+    Stream = SpanStream = fresh;
     OwnsStream = true;
 }
 
-void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, bool& abort) {
+void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, bool& abort) {
     abort = false;
     std::string name = ArchiveName;
     if (DriveIsRemovable) {
@@ -316,8 +333,8 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
             DoRequestNthDisk(static_cast<uint8_t>(imageNumber + 1), abort);
             if (abort) throw EAbUserAbort();
         }
-        ReplaceStream(stream, name, imageNumber > -1 ? imageNumber : 0, mtRemoveable);
-        if (CurrentDisk == 0xFFFF && FindCentralDirectoryTail(*stream) == -1) {
+        ReplaceStream(name, imageNumber > -1 ? imageNumber : 0, mtRemoveable);
+        if (CurrentDisk == 0xFFFF && FindCentralDirectoryTail(*Stream) == -1) {
             DoRequestLastDisk(abort);
             if (abort) throw EAbUserAbort();
         }
@@ -326,13 +343,13 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
     if (OnRequestImage) {
         OnRequestImage(this, imageNumber, name, abort);
         if (abort) throw EAbUserAbort();
-        ReplaceStream(stream, name, imageNumber > -1 ? imageNumber : 0, mtLocal);
+        ReplaceStream(name, imageNumber > -1 ? imageNumber : 0, mtLocal);
         return;
     }
     if (imageNumber > -1) {
         name = VolumeName(imageNumber, name);
         if (!FileServices::FileExists(name)) throw EAbFileNotFound();
-        ReplaceStream(stream, name, imageNumber, mtLocal);
+        ReplaceStream(name, imageNumber, mtLocal);
         return;
     }
     // Find the last file of the set: the numbered volumes in turn, then the one that
@@ -346,8 +363,8 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
             if (!FileServices::FileExists(candidate)) candidate = WithExtension(name, ".ZIP");
             if (!FileServices::FileExists(candidate)) throw EAbFileNotFound();
         }
-        ReplaceStream(stream, candidate, i, mtLocal);
-        if (FindCentralDirectoryTail(*stream) != -1) break;
+        ReplaceStream(candidate, i, mtLocal);
+        if (FindCentralDirectoryTail(*Stream) != -1) break;
         if (candidate != name) throw EAbFileNotFound();
         if (i == 99) throw EAbFileNotFound();
     }
@@ -355,14 +372,14 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, TStream*& stream, boo
 }
 
 void TAbZipArchive::SelectDisk(uint16_t disk, bool evenInPlainMode) {
-    auto* span = dynamic_cast<TAbSpanStream*>(Stream);
-    if (span && span->MediaType() == mtLocal) CurrentDisk = uint16_t(span->SpanNumber());
+    if (SpanStream && SpanStream->MediaType() == mtLocal)
+        CurrentDisk = uint16_t(SpanStream->SpanNumber());
     if (disk == CurrentDisk) return;
     CurrentDisk = disk;
-    if (!span) throw EAbZipBadSpanStream();
-    if (span->IgnoreSpanning && !evenInPlainMode) return;
+    if (!SpanStream) throw EAbZipBadSpanStream();
+    if (SpanStream->IgnoreSpanning && !evenInPlainMode) return;
     bool abort = false;
-    DoRequestNthImage(disk, Stream, abort);
+    DoRequestNthImage(disk, abort);
     if (abort) throw EAbUserAbort();
-    static_cast<TAbSpanStream*>(Stream)->IgnoreSpanning = false;
+    SpanStream->IgnoreSpanning = false;
 }

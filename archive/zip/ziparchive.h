@@ -73,7 +73,8 @@ public:
     void DoRequestImage(TAbSpanMode mode, int32_t imageNumber, std::string& imageName, bool& abort);
     virtual void DoRequestNthDisk(uint8_t diskNumber, bool& abort);
     virtual void DoRequestLastDisk(bool& abort);
-    void DoRequestNthImage(int32_t imageNumber, TStream*& stream, bool& abort);
+    // Puts volume imageNumber (-1: the set's last) in place of the archive's stream.
+    void DoRequestNthImage(int32_t imageNumber, bool& abort);
     // Brings the volume that holds disk into place, when the set has more than one.
     void SelectDisk(uint16_t disk, bool evenInPlainMode);
 
@@ -109,8 +110,14 @@ protected:
 private:
     TAbSpanStream* NewVolumeStream(const std::string& name, TAbMediaType mediaType);
     bool SignatureAt(int64_t position, uint32_t signature);
-    void ReplaceStream(TStream*& stream, const std::string& name, int32_t spanNumber,
-                       TAbMediaType mediaType);
+    void ReplaceStream(const std::string& name, int32_t spanNumber, TAbMediaType mediaType);
+    // Loading: the end record's position (-1 when the request for the set's last volume was
+    // cancelled), then the end record itself, which sets the archive up as one file or a set;
+    // where the directory starts and ends; and its entries.
+    int64_t FindEndRecord();
+    void ReadEndRecord();
+    void LocateDirectory(int64_t tailPosition, int64_t& directoryAt, int64_t& directoryEnd);
+    void ReadDirectory(int64_t directoryAt, int64_t directoryEnd);
     std::string VolumeName(int32_t imageNumber, const std::string& from) const;
     // The file that holds the end record: the last volume of a set.
     std::string lastVolumeName_;

@@ -3,10 +3,17 @@
 // the installer made. Exit code 0 when everything went as expected.
 //
 //   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
-//   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER]
+//                      [--folder FOLDER] [--menu NAME] [--refused TEXT]
+//   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER] [--enter]
+//   e2e_driver uninstall-command COMMANDLINE FOLDER   (as the system's list of programs starts it)
+//   e2e_driver run [--in FOLDER] [--wait-children] COMMANDLINE   (exit code: the program's)
+//
+// Every wait is bounded in minutes and ends as soon as what it waits for has happened, so a
+// loaded machine only makes a run slower.
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
 #include "classlib/win32/shelllink.h"
 #include "common/shortcuttable.h"
+#include "installer/controlids.h"
 
 #include <windows.h>
 
@@ -132,7 +139,7 @@ void Shot(const std::string& folder, const std::string& name, HWND window) {
         std::fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         std::fclose(f);
     }
-    for (int i = 0; i < 200 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    for (int i = 0; i < 1200 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(100);
 }
 
@@ -148,6 +155,7 @@ bool ProgressOf(HWND bar, int& position, int& top) {
 }
 
 // Polls every millisecond: the installer's extraction of the sample product is over in a few.
+// Bounds are in seconds and generous: they only end a run that is truly stuck.
 template <class F> bool WaitFor(F condition, int seconds) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < DWORD(seconds) * 1000;) {
         if (condition()) return true;
@@ -169,18 +177,18 @@ void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected,
     int shown = 0;
     for (const std::string& text : expected) {
         HWND box = nullptr;
-        if (!WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 30)) {
+        if (!WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 300)) {
             Fail("no message box \"" + text + "\"");
             return;
         }
-        WaitFor([&] { return !BoxText(box).empty(); }, 5);
+        WaitFor([&] { return !BoxText(box).empty(); }, 60);
         if (BoxText(box) != text) Fail("message box \"" + BoxText(box) + "\"");
         if (!shots.empty()) {
             Sleep(300);
             Shot(shots, "question-" + std::to_string(++shown), box);
         }
         Press(box, IDYES);
-        WaitFor([&] { return !IsWindow(box); }, 10);
+        WaitFor([&] { return !IsWindow(box); }, 120);
     }
 }
 
@@ -231,17 +239,20 @@ void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::s
     std::printf("note: the work ended before the %s page could be photographed\n", name.c_str());
 }
 
-// Starts a program in its own folder, as its shortcut and a double click do.
-bool Start(const std::string& program, PROCESS_INFORMATION& pi) {
-    std::string folder = program.substr(0, program.rfind('\\'));
+// Starts a command line in a working folder.
+bool StartCommand(std::string command, const std::string& folder, PROCESS_INFORMATION& pi) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    std::string command = "\"" + program + "\"";
-    if (CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                       folder.c_str(), &si, &pi))
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &si, &pi))
         return true;
-    Fail("cannot start " + program);
+    Fail("cannot start " + command);
     return false;
+}
+
+// Starts a program in its own folder, as its shortcut and a double click do.
+bool Start(const std::string& program, PROCESS_INFORMATION& pi) {
+    return StartCommand("\"" + program + "\"", program.substr(0, program.rfind('\\')), pi);
 }
 
 // Waits for a program to end with exit code 0; one that does not end is stopped.
@@ -255,26 +266,77 @@ void WaitForEnd(const PROCESS_INFORMATION& pi, const std::string& name, int seco
     if (code != 0) Fail(name + " ended with " + std::to_string(code));
 }
 
-int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
-            const std::string& shots) {
+struct InstallOptions {
+    bool yesTwice = false, cancel = false;
+    std::string warning, shots, folder, menu, refused;
+};
+
+struct IdSearch {
+    int Id;
+    HWND Found;
+};
+
+BOOL CALLBACK FindByIdProc(HWND child, LPARAM param) {
+    auto* s = reinterpret_cast<IdSearch*>(param);
+    if (GetDlgCtrlID(child) != s->Id) return TRUE;
+    s->Found = child;
+    return FALSE;
+}
+
+// Types a text into a field of a form, found by its id on whichever page holds it.
+void Type(HWND form, int id, const std::string& text) {
+    IdSearch search{id, nullptr};
+    EnumChildWindows(form, FindByIdProc, reinterpret_cast<LPARAM>(&search));
+    HWND field = search.Found;
+    if (!field) return Fail("no field " + std::to_string(id));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 60000, &result);
+}
+
+int Install(const std::string& setup, const InstallOptions& o) {
+    const bool yesTwice = o.yesTwice, cancel = o.cancel;
+    const std::string &warning = o.warning, &shots = o.shots;
     PROCESS_INFORMATION pi{};
     if (!Start(setup, pi)) return 1;
     HWND form = nullptr;
-    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; }, 60)) {
+    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; },
+                 300)) {
         Fail("the wizard window did not appear");
         TerminateProcess(pi.hProcess, 1);
         return 1;
     }
     HWND install = nullptr;
-    WaitFor([&] { return (install = FindChild(form, "Button", "Install")) != nullptr; }, 10);
+    WaitFor([&] { return (install = FindChild(form, "Button", "Install")) != nullptr; }, 120);
     if (!install) {
         Fail("no Install button");
         TerminateProcess(pi.hProcess, 1);
         return 1;
     }
+    // The fields get their proposals while the form is made: type once it is shown.
+    WaitFor([&] { return IsWindowVisible(form) != FALSE; }, 300);
+    if (!o.folder.empty()) Type(form, WizardId::Edit1, o.folder);
+    if (!o.menu.empty()) Type(form, WizardId::Edit2, o.menu);
     Sleep(300);
     Shot(shots, "welcome", form);
     Click(install);
+    if (!o.refused.empty()) {
+        // The refusal, then the wizard closed from its welcome page.
+        HWND box = nullptr;
+        if (!WaitFor([&] { return (box = FindMessageBox(pi.dwProcessId)) != nullptr; }, 300))
+            Fail("no refusal");
+        WaitFor([&] { return !BoxText(box).empty(); }, 60);
+        if (box && BoxText(box).rfind(o.refused, 0) != 0)
+            Fail("message box \"" + BoxText(box) + "\"");
+        if (box) Press(box, IDOK);
+        if (TextOf(install) != "Install") Fail("the wizard left its welcome page");
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
+        WaitForEnd(pi, "setup", 300);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return failures ? 1 : 0;
+    }
     if (yesTwice)
         AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts}, shots);
     else
@@ -282,12 +344,12 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
 
     if (cancel) {
         // The click waits in the queue for the next progress report.
-        if (!WaitFor([&] { return TextOf(install) == "Cancel"; }, 30)) Fail("no progress page");
+        if (!WaitFor([&] { return TextOf(install) == "Cancel"; }, 300)) Fail("no progress page");
         Shot(shots, "progress", form);
         Click(install);
         AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
     } else {
-        WaitFor([&] { return TextOf(install) != "Install"; }, 30);
+        WaitFor([&] { return TextOf(install) != "Install"; }, 300);
         if (!shots.empty())
             // The sample product is extracted in a few milliseconds, faster than Wine puts a
             // busy program's painting on the screen; the page is photographed while setup makes
@@ -301,7 +363,7 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
                     return true;
                 },
                 shots, "progress");
-        if (!WaitFor([&] { return TextOf(install) == "Close"; }, 120)) Fail("no finished page");
+        if (!WaitFor([&] { return TextOf(install) == "Close"; }, 600)) Fail("no finished page");
         Sleep(300);
         Shot(shots, "finished", form);
         HWND box = FindMessageBox(pi.dwProcessId);
@@ -311,10 +373,18 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
             Fail("warnings column: \"" + warnings + "\"");
         Click(install);
     }
-    WaitForEnd(pi, "setup", 60);
+    WaitForEnd(pi, "setup", 300);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
+}
+
+// Programs Wine starts on its own behalf: the desktop, and the menu entries it makes for
+// every shortcut saved.
+bool WineHelper(const std::string& name) {
+    for (const char* helper : {"explorer.exe", "winemenubuilder.exe", "conhost.exe"})
+        if (lstrcmpiA(name.c_str(), helper) == 0) return true;
+    return false;
 }
 
 // Waits for the programs a process started (the removal script's command interpreter).
@@ -325,7 +395,7 @@ void WaitForChildren(DWORD parent, int seconds) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != parent) continue;
+        if (entry.th32ParentProcessID != parent || WineHelper(entry.szExeFile)) continue;
         HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
         if (!child) continue;
         if (WaitForSingleObject(child, seconds * 1000) != WAIT_OBJECT_0)
@@ -335,14 +405,15 @@ void WaitForChildren(DWORD parent, int seconds) {
     CloseHandle(snapshot);
 }
 
-// Starts Uninstall.exe in its own folder, as its shortcut does, answers YES, and waits for it
-// and for its removal script to end.
-int Uninstall(const std::string& program, const std::string& shots) {
+// Starts Uninstall.exe in its own folder, as its shortcut does (or by a command line in another
+// folder), answers YES, and waits for it and for its removal script to end.
+int Uninstall(const std::string& program, const std::string& shots, bool enter,
+              const std::string& command = "", const std::string& folder = "") {
     PROCESS_INFORMATION pi{};
-    if (!Start(program, pi)) return 1;
+    if (!(command.empty() ? Start(program, pi) : StartCommand(command, folder, pi))) return 1;
     HWND form = nullptr, yes = nullptr;
-    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 60) ||
-        !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 10)) {
+    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 300) ||
+        !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 120)) {
         HWND box = FindMessageBox(pi.dwProcessId);
         Fail(box ? "message box \"" + BoxText(box) + "\""
                  : "the uninstaller's window did not appear");
@@ -352,19 +423,85 @@ int Uninstall(const std::string& program, const std::string& shots) {
     Sleep(300);
     Shot(shots, "confirm", form);
     Click(yes);
+    const auto running = [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; };
+    // The run has begun once its page is up; until then the click may still be queued.
+    WaitFor([&] { return !running() || !IsWindowVisible(yes); }, 300);
+    if (enter && running()) {
+        // Enter as the dialog manager passes it on, and as a key to the focused window.
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        HWND focus = GetGUIThreadInfo(pi.dwThreadId, &gui) && gui.hwndFocus ? gui.hwndFocus : form;
+        PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(focus, WM_KEYUP, VK_RETURN, 0);
+        PostMessageA(form, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
     if (!shots.empty())
         ShootWork(
             pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
-            [&] {
-                return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && !IsWindowVisible(yes);
-            },
-            [](int position, int top) { return top > 0 && position * 2 <= top; }, shots,
-            "progress");
-    WaitForEnd(pi, "the uninstaller", 120);
-    WaitForChildren(pi.dwProcessId, 60);
+            [&] { return running() && !IsWindowVisible(yes); },
+            [](int position, int top) { return top > 0 && position < top; }, shots, "progress");
+    WaitForEnd(pi, "the uninstaller", 600);
+    WaitForChildren(pi.dwProcessId, 300);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
+}
+
+// The names of the programs a process started that are still running.
+std::vector<std::string> ChildrenOf(DWORD parent) {
+    std::vector<std::string> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) names.push_back(entry.szExeFile);
+    CloseHandle(snapshot);
+    return names;
+}
+
+BOOL CALLBACK VisibleWindowProc(HWND window, LPARAM param) {
+    auto* w = reinterpret_cast<WindowsOf*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != w->Process || !IsWindowVisible(window)) return TRUE;
+    w->Union.left = 1;
+    return FALSE;
+}
+
+bool ShowsWindow(DWORD process) {
+    WindowsOf windows{process, {0, 0, 0, 0}};
+    EnumWindows(VisibleWindowProc, reinterpret_cast<LPARAM>(&windows));
+    return windows.Union.left != 0;
+}
+
+// Runs a command line that must show no window, as a script would, and hands back its exit
+// code. The programs it starts must end too (--wait-children) or must not exist at all.
+int Run(const std::string& command, const std::string& folder, bool waitChildren) {
+    PROCESS_INFORMATION pi{};
+    if (!StartCommand(command, folder, pi)) return 100;
+    bool shown = false;
+    for (DWORD start = GetTickCount(); WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT;) {
+        if (!shown && ShowsWindow(pi.dwProcessId)) {
+            shown = true;
+            Fail("the program showed a window");
+        }
+        if (GetTickCount() - start > 300000) {
+            Fail("the program did not end");
+            TerminateProcess(pi.hProcess, 100);
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (waitChildren)
+        WaitForChildren(pi.dwProcessId, 120);
+    else
+        for (const std::string& child : ChildrenOf(pi.dwProcessId))
+            if (!WineHelper(child)) Fail("the program started " + child);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::printf("exit code %lu\n", static_cast<unsigned long>(code));
+    return failures ? 100 : int(code);
 }
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -397,24 +534,49 @@ int Links(const std::string& menu, const std::string& folder) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "install") {
-        bool yesTwice = false, cancel = false;
-        std::string shots, warning;
+        InstallOptions o;
         for (size_t i = 2; i < args.size(); ++i) {
-            if (args[i] == "--yes-twice") yesTwice = true;
-            if (args[i] == "--cancel") cancel = true;
-            if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
-            if (args[i] == "--warning" && i + 1 < args.size()) warning = args[++i];
+            const bool more = i + 1 < args.size();
+            if (args[i] == "--yes-twice") o.yesTwice = true;
+            if (args[i] == "--cancel") o.cancel = true;
+            if (args[i] == "--shots" && more) o.shots = args[++i];
+            if (args[i] == "--warning" && more) o.warning = args[++i];
+            if (args[i] == "--folder" && more) o.folder = args[++i];
+            if (args[i] == "--menu" && more) o.menu = args[++i];
+            if (args[i] == "--refused" && more) o.refused = args[++i];
         }
-        return Install(args[1], yesTwice, cancel, warning, shots);
+        return Install(args[1], o);
     }
     if (args.size() >= 2 && args[0] == "uninstall") {
         std::string shots;
-        if (args.size() == 4 && args[2] == "--shots") shots = args[3];
-        return Uninstall(args[1], shots);
+        bool enter = false;
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
+            if (args[i] == "--enter") enter = true;
+        }
+        return Uninstall(args[1], shots, enter);
+    }
+    if (args.size() == 3 && args[0] == "uninstall-command")
+        return Uninstall("", "", false, args[1], args[2]);
+    if (args.size() >= 2 && args[0] == "run") {
+        std::string folder;
+        bool waitChildren = false;
+        size_t i = 1;
+        for (; i + 1 < args.size(); ++i) {
+            if (args[i] == "--in")
+                folder = args[++i];
+            else if (args[i] == "--wait-children")
+                waitChildren = true;
+            else
+                break;
+        }
+        if (i + 1 == args.size()) return Run(args[i], folder, waitChildren);
     }
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
-    std::fprintf(stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
-                         "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
-                         "[--shots FOLDER] | links STARTMENU FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
+                 "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
+                 "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
+                 "[--wait-children] COMMANDLINE | links STARTMENU FOLDER\n");
     return 2;
 }

@@ -1,15 +1,24 @@
 #include "installer/installrecord.h"
 #include "installer/registrywriter.h"
+#include "installer/versions.h"
 
 #include "classlib/win32/registry.h"
+#include "common/registrykeys.h"
+#include "common/searchpath.h"
 
+#include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace setup;
+using registrytest::GetValue;
+using tarnwick::EnvironmentKey;
+using tarnwick::ProductKey;
+using tarnwick::SearchPathEntry;
 
 namespace {
 
@@ -20,57 +29,73 @@ struct Warnings {
     }
 };
 
-TEST(VersionRules, ByteWiseComparison) {
+TEST(VersionRules, DottedNumbersCompareComponentByComponent) {
     struct Case {
-        const char* a;
-        const char* b;
-        bool greater;
+        const char *a, *b;
+        int expected; // 2: not comparable
     } cases[] = {
-        {"2.8", "2.10", true},    {"2.10", "2.8", false}, {"2.26", "2.26", false},
-        {"", "2.26", false},      {"2.26", "", true},     {"a", "B", true},
-        {"2.26.1", "2.26", true}, {"\xe9", "z", true},
+        {"2.10", "2.9", 1},
+        {"2.9", "2.10", -1},
+        {"2.26.1", "2.26", 1},
+        {"2.26", "2.26.0", 0},
+        {"2.26", "2.26", 0},
+        {" 2.26 ", "2.26", 0},
+        {"02.26", "2.26", 0},
+        {"10", "9.99", 1},
+        {"123456789012345678901", "123456789012345678900", 1},
+        {"", "2.26", 2},
+        {"2.26", "", 2},
+        {"2..6", "2.6", 2},
+        {"2.26a", "2.26", 2},
+        {"2,26", "2.26", 2},
+        {".26", "0.26", 2},
+        {"2.26.", "2.26", 2},
+        {"-1", "1", 2},
+    };
+    for (const Case& c : cases) {
+        std::optional<int> got = CompareVersions(c.a, c.b);
+        if (c.expected == 2)
+            EXPECT_FALSE(got.has_value()) << c.a << " vs " << c.b;
+        else
+            EXPECT_EQ(got.value_or(5), c.expected) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(VersionRules, FolderRefusalTest) {
+    struct Case {
+        const char *installed, *payload;
+        bool refused;
+    } cases[] = {
+        {"2.8", "2.10", false},   {"2.10", "2.9", true}, {"2.26", "2.26", false},
+        {"2.26.1", "2.26", true}, {"", "2.26", false}, // a record without a version
+        {"0.1", "", true},                             // no version file: byte by byte
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VersionGreaterBytewise(c.a, c.b), c.greater) << c.a << " vs " << c.b;
+        EXPECT_EQ(InstalledVersionNewer(c.installed, c.payload), c.refused)
+            << c.installed << " over " << c.payload;
 }
-
-TEST(VersionRules, VersionNumbersUseADotWhateverTheLocale) {
-    EXPECT_DOUBLE_EQ(VersionNumber("02.26"), 2.26);
-    EXPECT_DOUBLE_EQ(VersionNumber("0"), 0.0);
-    EXPECT_DOUBLE_EQ(VersionNumber("0.26"), 0.26);
-    for (const char* bad : {"", "2.2.6", "2,26", "0x10", "inf", "2.26a", "."})
-        EXPECT_THROW(VersionNumber(bad), std::exception) << bad;
-}
-
-} // namespace
-
-#include "installer/tests/sandbox.h"
-
-namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
+    RegistryTest() {
+        sandbox.Keep(EnvironmentKey, tarnwick::PathValue);
+        sandbox.Clear(kCompanyKey);
+    }
+    static constexpr const char* kCompanyKey = "SOFTWARE\\Quarnel";
     void SetVersions(const char* text) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+        ASSERT_TRUE(reg.OpenKey(ProductKey, true));
         reg.WriteString("Versions", text);
     }
     void SetPath(const std::string& text, bool expand) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey(RegistrySandbox::kEnvironment, false));
+        ASSERT_TRUE(reg.OpenKey(EnvironmentKey, false));
         if (expand)
             reg.WriteExpandString("Path", text);
         else
             reg.WriteString("Path", text);
-    }
-    std::string Value(const std::string& key, const std::string& name, DWORD* type = nullptr) {
-        DWORD t = 0;
-        std::string text;
-        if (!ReadHklm(key, name, t, text)) return "<missing>";
-        if (type) *type = t;
-        return text;
     }
     RegistrySandbox sandbox;
     Warnings warnings;
@@ -86,23 +111,32 @@ TEST_F(RegistryTest, RegisteredVersionsAgainstThePayload) {
         {nullptr, "2.26", false, false},
         {";2.20;2.26", "2.26", false, false},
         {";2.20;2.26", "2.20", true, false},
-        {"2.26", "0.3", false, false}, // the first character is the separator: '.26'
-        {"2.26", "0.2", true, false},
-        {";2.26", "", true, true},      // an empty version does not convert
-        {";2.2.6", "2.26", true, true}, // nor does a version with two dots
+        {";2.9", "2.10", false, false},
+        {";2.10", "2.9", true, false},
+        {";2.26.1", "2.26", true, false},
+        {";2.26.0;;", "2.26", false, false},
+        {"2.26", "2.20", true, false}, // a list without its leading ';'
         {"", "2.26", false, false},
+        {";2.26", "", false, true},        // a payload version that does not parse: no question
+        {";3.0;x.1", "2.26", false, true}, // nor does a registered one
     };
     for (const Case& c : cases) {
-        RegistrySandbox::ClearProductKey();
+        registrytest::DeleteKeyTree(kCompanyKey);
         if (c.versions) SetVersions(c.versions);
         warnings.Lines.clear();
         EXPECT_EQ(NewerVersionRegistered(c.payload, warnings.Sink()), c.newer)
             << (c.versions ? c.versions : "(no key)") << " / " << c.payload;
-        EXPECT_EQ(!warnings.Lines.empty(), c.warned) << c.payload;
-        if (c.warned) {
-            EXPECT_EQ(warnings.Lines[0], "Could not retrieve software version from Registry.");
-        }
+        EXPECT_EQ(warnings.Lines,
+                  c.warned ? std::vector<std::string>{"Could not retrieve software version from "
+                                                      "Registry."}
+                           : std::vector<std::string>{})
+            << c.payload;
     }
+    // A list that cannot be read as text: the warning, and the question.
+    registrytest::SetDword(ProductKey, "Versions", 3);
+    warnings.Lines.clear();
+    EXPECT_TRUE(NewerVersionRegistered("2.26", warnings.Sink()));
+    EXPECT_EQ(warnings.Lines.size(), 1u);
 }
 
 TEST_F(RegistryTest, OnlyTheFirstFiftyVersionsCount) {
@@ -115,22 +149,20 @@ TEST_F(RegistryTest, OnlyTheFirstFiftyVersionsCount) {
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
-// A user locale with a decimal comma must not turn every version into a failure.
+// A user locale with a decimal comma must not change how versions compare.
 TEST_F(RegistryTest, CommaLocaleStillReadsVersions) {
-    HKEY intl;
-    ASSERT_EQ(
-        RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_ALL_ACCESS, &intl),
-        ERROR_SUCCESS);
-    char old[16] = ".";
-    DWORD size = sizeof old;
-    RegQueryValueExA(intl, "sDecimal", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size);
-    RegSetValueExA(intl, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(","), 2);
-    SetVersions(";2.20;2.26");
-    bool newer = NewerVersionRegistered("2.26", warnings.Sink());
-    RegSetValueExA(intl, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(old),
-                   static_cast<DWORD>(strlen(old) + 1));
-    RegCloseKey(intl);
-    EXPECT_FALSE(newer);
+    char old[16] = "";
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old, sizeof old), 0);
+    ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ","));
+    char now[16] = "";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, now, sizeof now);
+    SetVersions(";2.20;2.10");
+    bool newer = NewerVersionRegistered("2.9", warnings.Sink());
+    bool older = NewerVersionRegistered("2.26", warnings.Sink());
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old);
+    ASSERT_STREQ(now, ",") << "the locale did not take the decimal comma";
+    EXPECT_TRUE(newer);
+    EXPECT_FALSE(older);
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
@@ -143,11 +175,11 @@ TEST_F(RegistryTest, AppendingToTheVersionList) {
                  {";2.20;", ";2.20;2.26"},
                  {";2.26", ";2.26;2.26"}};
     for (const Case& c : cases) {
-        RegistrySandbox::ClearProductKey();
+        registrytest::DeleteKeyTree(kCompanyKey);
         if (c.before) SetVersions(c.before);
-        UpdateRegistryValue(kProductKey, "Versions", "2.26", true, false, warnings.Sink());
+        UpdateRegistryValue(ProductKey, "Versions", "2.26", true, false, warnings.Sink());
         DWORD type = 0;
-        EXPECT_EQ(Value(kProductKey, "Versions", &type), c.after);
+        EXPECT_EQ(GetValue(ProductKey, "Versions", &type), c.after);
         EXPECT_EQ(type, DWORD(REG_SZ));
     }
     EXPECT_TRUE(warnings.Lines.empty());
@@ -157,16 +189,15 @@ TEST_F(RegistryTest, SearchPathEntryIsAddedOnceAndStaysExpandable) {
     const std::string entry = SearchPathEntry("C:\\Program Files\\Tarnwick2.26");
     EXPECT_EQ(entry, "\"C:\\Program Files\\Tarnwick2.26\\Bin\";");
     SetPath("C:\\windows\\system32", false);
-    UpdateRegistryValue(RegistrySandbox::kEnvironment, "Path", entry, true, true, warnings.Sink());
+    UpdateRegistryValue(EnvironmentKey, "Path", entry, true, true, warnings.Sink());
     DWORD type = 0;
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type),
-              "C:\\windows\\system32;" + entry);
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "C:\\windows\\system32;" + entry);
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
 
     // Present in another case: left alone, still a plain string.
     SetPath("C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";", false);
-    UpdateRegistryValue(RegistrySandbox::kEnvironment, "Path", entry, true, true, warnings.Sink());
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type),
+    UpdateRegistryValue(EnvironmentKey, "Path", entry, true, true, warnings.Sink());
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type),
               "C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";");
     EXPECT_EQ(type, DWORD(REG_SZ));
     EXPECT_TRUE(warnings.Lines.empty());
@@ -175,23 +206,23 @@ TEST_F(RegistryTest, SearchPathEntryIsAddedOnceAndStaysExpandable) {
 TEST_F(RegistryTest, ValueTypesDecideTheWrite) {
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+    ASSERT_TRUE(reg.OpenKey(ProductKey, true));
     reg.WriteInteger("InstallPath", 7);
     reg.WriteExpandString("Expand", "a");
     reg.WriteInteger("Versions", 3);
     reg.CloseKey();
 
-    UpdateRegistryValue(kProductKey, "InstallPath", "C:\\T", false, false, warnings.Sink());
+    UpdateRegistryValue(ProductKey, "InstallPath", "C:\\T", false, false, warnings.Sink());
     DWORD type = 0;
-    Value(kProductKey, "InstallPath", &type);
+    GetValue(ProductKey, "InstallPath", &type);
     EXPECT_EQ(type, DWORD(REG_DWORD)); // not overwritten, no warning
     EXPECT_TRUE(warnings.Lines.empty());
 
-    UpdateRegistryValue(kProductKey, "Expand", "b", true, false, warnings.Sink());
-    EXPECT_EQ(Value(kProductKey, "Expand", &type), "a;b");
+    UpdateRegistryValue(ProductKey, "Expand", "b", true, false, warnings.Sink());
+    EXPECT_EQ(GetValue(ProductKey, "Expand", &type), "a;b");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
 
-    UpdateRegistryValue(kProductKey, "Versions", "2.26", true, false, warnings.Sink());
+    UpdateRegistryValue(ProductKey, "Versions", "2.26", true, false, warnings.Sink());
     ASSERT_EQ(warnings.Lines.size(), 1u);
     EXPECT_EQ(warnings.Lines[0],
               "Could not write to registry.SOFTWARE\\Quarnel\\Tarnwick,Versions");
@@ -202,24 +233,24 @@ TEST_F(RegistryTest, RemovingTheOldSearchPathEntry) {
     SetPath("A;\"C:\\Old\\Bin\";B", false);
     RemoveOldPathEntry(warnings.Sink());
     DWORD type = 0;
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type), "A;\"C:\\Old\\Bin\";B");
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;\"C:\\Old\\Bin\";B");
     EXPECT_EQ(type, DWORD(REG_SZ));
 
-    UpdateRegistryValue(kProductKey, "InstallPath", "C:\\Old", false, false, warnings.Sink());
+    UpdateRegistryValue(ProductKey, "InstallPath", "C:\\Old", false, false, warnings.Sink());
     SetPath("A;\"C:\\Old\\Bin\";B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";", false);
     RemoveOldPathEntry(warnings.Sink());
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type),
-              "A;B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";");
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
 
     // Nothing to remove: written back all the same, as an expandable string.
     SetPath("A;B", false);
     RemoveOldPathEntry(warnings.Sink());
-    EXPECT_EQ(Value(RegistrySandbox::kEnvironment, "Path", &type), "A;B");
+    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;B");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
+// The round trip between the programs: written by the installer, read by the uninstaller.
 TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
     ScratchFolder folder;
     Warnings warnings;
@@ -233,6 +264,14 @@ TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
                   folder.Path() + "\\InstallLog.Txt\r\nVersion=2.26\r\n");
     EXPECT_EQ(ReadInstalledVersion(folder.Path(), warnings.Sink()), "2.26");
     EXPECT_TRUE(warnings.Lines.empty());
+
+    // What the uninstaller reads back from it.
+    const tarnwick::InstallRecord read =
+        tarnwick::ReadInstallRecord(folder / tarnwick::RecordFileName);
+    EXPECT_EQ(read.InstallationFolder, folder.Path());
+    EXPECT_EQ(read.StartMenuFolder, "C:\\Start\\Tarnwick-win v2.26");
+    EXPECT_EQ(read.InstallLogFile, folder.Path() + "\\InstallLog.Txt");
+    EXPECT_EQ(read.Version, "2.26");
 
     // A folder that cannot hold the file: one warning, nothing else.
     WriteInstallRecord({folder / "missing\\deeper", "", "", "2.26"}, warnings.Sink());

@@ -1,19 +1,23 @@
 // The real Uninstall.exe, started as its shortcut starts it, in a folder laid out as installed.
 #include "classlib/win32/shelllink.h"
+#include "common/registrykeys.h"
 #include "common/shortcuttable.h"
+#include "uninstaller/controlids.h"
 #include "uninstaller/tests/installation.h"
-#include "uninstaller/tests/registryguard.h"
+
+#include "testsupport/registrysandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 
+using namespace registrytest;
+
 namespace {
 
-const char* const Env = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
-const char* const Product = "SOFTWARE\\Quarnel\\Tarnwick";
-constexpr int YesButtonId = 104; // checked in-process by UninstallForm.PagesAndControls
+const char* const Env = tarnwick::EnvironmentKey;
+const char* const Product = tarnwick::ProductKey;
 
 std::string HostPath(const std::string& unixPath) {
     std::string p = "Z:" + unixPath;
@@ -45,7 +49,7 @@ std::string Contents(const std::string& folder) {
 }
 
 TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
-    RegistryGuard guard;
+    RegistrySandbox guard;
     guard.Keep(Env, "Path");
     guard.Keep(Product, "InstallPath");
     guard.Keep(Product, "Versions");
@@ -94,7 +98,7 @@ TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
     ASSERT_TRUE(
         WaitFor([&] { return (window = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 20000));
     if (pause) Sleep(std::atoi(pause));
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(YesButtonId, BN_CLICKED), 0);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(UninstallId::Button1, BN_CLICKED), 0);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -112,7 +116,7 @@ TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
     EXPECT_EQ(GetValue(Env, "Path", &type), "%SystemRoot%\\system32;");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
-    EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.20;");
+    EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.20");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // (with a blank in its name), a Start Menu folder and a marker file beside the installation.
 #pragma once
 
+#include "common/installlog.h"
+#include "common/win32/installrecord.h"
 #include "testsupport/scratch.h"
 
 #include <windows.h>
@@ -33,14 +35,14 @@ public:
     void WriteLog(const std::vector<std::string>& names) {
         std::string text = root / "setup\\Tarnwick.zip logging 12/15/2026 8:00:01 AM\r\n";
         for (const std::string& name : names) text += name + " extracted 12/15/2026 8:00:02 AM\r\n";
-        WriteWholeFile(folder + "\\InstallLog.Txt", text);
+        WriteWholeFile(folder + "\\" + tarnwick::InstallLogName, text);
     }
 
+    // Install.ini as the installer writes it.
     void WriteRecord(const std::string& installationFolder) {
-        WriteWholeFile(folder + "\\Install.ini",
-                       "[Tarnwick]\r\nInstallationFolder=" + installationFolder +
-                           "\r\nStartMenuFolder=" + startMenu + "\r\nInstallLogFile=" + folder +
-                           "\\InstallLog.Txt\r\nVersion=2.26\r\n");
+        tarnwick::WriteInstallRecord(
+            folder + "\\" + tarnwick::RecordFileName,
+            {installationFolder, startMenu, folder + "\\" + tarnwick::InstallLogName, "2.26"});
     }
     void WriteRecord() { WriteRecord(folder); }
 
@@ -52,7 +54,3 @@ public:
     std::string folder;
     std::string startMenu;
 };
-
-inline bool PathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}

@@ -1,12 +1,20 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/scripteddialogs.h"
+#include "common/registrykeys.h"
 #include "common/shortcuttable.h"
 #include "uninstaller/tests/installation.h"
-#include "uninstaller/tests/registryguard.h"
 #include "uninstaller/uninstallform.h"
 #include "uninstaller/uninstalltexts.h"
 
+#include "testsupport/registrysandbox.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace registrytest;
+using tarnwick::EnvironmentKey;
+using tarnwick::ProductKey;
 
 namespace {
 
@@ -15,9 +23,9 @@ protected:
     void SetUp() override {
         Application->Initialize();
         Application->SetProgramFolder(inst.folder + "\\");
-        guard.Keep("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
-        guard.Keep("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath");
-        guard.Keep("SOFTWARE\\Quarnel\\Tarnwick", "Versions");
+        guard.Keep(EnvironmentKey, "Path");
+        guard.Keep(ProductKey, "InstallPath");
+        guard.Keep(ProductKey, "Versions");
     }
     void TearDown() override {
         Application->Reset();
@@ -45,7 +53,7 @@ protected:
     }
 
     Installation inst;
-    RegistryGuard guard;
+    RegistrySandbox guard;
     TScriptedDialogs dialogs;
     ScopedDialogs scope{dialogs};
     std::string startedScript, startedIn;
@@ -54,7 +62,10 @@ protected:
 TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
     inst.Add("bin/tool.exe");
     Start();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgNoRecord});
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{
+                  "Installer could not locate the configuration file (Install.ini)!\n Make sure "
+                  "you run the uninstaller in the base folder of Tarnwick."});
     EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kShowMessage);
     EXPECT_TRUE(Application->Terminated());
     Application->Run(); // returns at once
@@ -64,7 +75,10 @@ TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
 TEST_F(UninstallForm, WithoutTheLogOnlyTheSecondMessageIsShown) {
     inst.WriteRecord();
     Start();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgNoLog});
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{
+                  "Installer could not locate the Installation Log file! \n Make sure you run "
+                  "the uninstaller in the base folder of Tarnwick."});
     EXPECT_TRUE(Application->Terminated());
     EXPECT_TRUE(inst.Exists("Install.ini"));
 }
@@ -79,7 +93,11 @@ TEST_F(UninstallForm, ARecordOfAnotherFolderIsRefusedAndNothingChanges) {
         inst.WriteLog({"bin/tool.exe"});
         inst.WriteRecord(recorded);
         Start();
-        EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgRecordNotThisFolder})
+        EXPECT_EQ(dialogs.Texts(),
+                  std::vector<std::string>{
+                      "The configuration file (Install.ini) does not describe the folder of this "
+                      "uninstaller, so nothing was removed.\n Make sure you run the uninstaller "
+                      "in the base folder of Tarnwick."})
             << recorded;
         EXPECT_TRUE(Application->Terminated());
     }
@@ -119,8 +137,8 @@ TEST_F(UninstallForm, PagesAndControls) {
     EXPECT_GE(form->Panel1.Top(), form->ClientHeight()) << "the progress page waits out of sight";
     EXPECT_GE(form->Memo1.Left(), form->ClientWidth());
     EXPECT_FALSE(form->Timer1.Enabled());
-    EXPECT_EQ(form->Memo4.Lines.Count(), 6);
-    EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"#InstallPath\"");
+    EXPECT_EQ(form->Memo4.Lines.Count(), 12);
+    EXPECT_EQ(form->Memo4.Lines[11], "rmdir /S /Q \"#InstallPath\"");
 }
 
 TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
@@ -134,19 +152,6 @@ TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
     EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_TRUE(inst.Exists("bin\\a.exe"));
     EXPECT_TRUE(inst.Exists("InstallLog.Txt"));
-}
-
-TEST(EntryOfLogLine, TextUpToTheFirstBlank) {
-    struct Case {
-        const char *line, *entry;
-    } cases[] = {
-        {"bin/tool.exe extracted 3/14/2005 2:07:31 PM", "bin/tool.exe"},
-        {"doc/My Guide.pdf extracted 3/14/2005 2:07:31 PM", "doc/My"},
-        {" bin/tool.exe extracted", ""},
-        {"", ""},
-        {"README", "README"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TForm1::EntryOfLogLine(c.line), c.entry) << c.line;
 }
 
 TEST_F(UninstallForm, YesBuildsTheDeletionListAndRunsNPlus16Ticks) {
@@ -269,8 +274,8 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     for (const char* name : tarnwick::ShortcutRemovalTable)
         WriteWholeFile(inst.startMenu + (name[0] == '\\' ? "" : "\\") + name, "link");
     CreateDirectoryA((inst.folder + "\\Graphs").c_str(), nullptr);
-    SetValue("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", REG_SZ, inst.folder);
-    SetValue("SOFTWARE\\Quarnel\\Tarnwick", "Versions", REG_SZ, ";2.20;2.26");
+    SetValue(ProductKey, "InstallPath", REG_SZ, inst.folder);
+    SetValue(ProductKey, "Versions", REG_SZ, ";2.20;2.26");
     inst.WriteRecord();
     inst.WriteLog({});
     // A current folder elsewhere no longer sends the script there.
@@ -288,17 +293,17 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     EXPECT_FALSE(inst.Exists("Install.ini"));
     EXPECT_FALSE(inst.Exists("InstallLog.Txt"));
     DWORD type;
-    EXPECT_EQ(GetValue("SOFTWARE\\Quarnel\\Tarnwick", "InstallPath", &type), "");
-    EXPECT_EQ(GetValue("SOFTWARE\\Quarnel\\Tarnwick", "Versions", &type), ";2.20;");
+    EXPECT_EQ(GetValue(ProductKey, "InstallPath", &type), "");
+    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.20");
 
     EXPECT_EQ(startedScript, inst.folder + "\\__temp.bat");
     EXPECT_EQ(startedIn, inst.folder + "\\");
     EXPECT_FALSE(PathExists(inst.root / "__temp.bat"));
-    EXPECT_EQ(ReadWholeFile(inst.folder + "\\__temp.bat"),
-              ":Repeat\r\ndel \"Uninstall.exe\"\r\nif exist \"Uninstall.exe\" goto Repeat\r\n"
-              "del \"\\__temp.bat\"\r\ncd..\r\nrmdir /S /Q \"" +
-                  inst.folder + "\"\r\n");
-    EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"" + inst.folder + "\"");
+    const std::string script = ReadWholeFile(inst.folder + "\\__temp.bat");
+    EXPECT_EQ(script.substr(0, 43), "set tries=0\r\n:Repeat\r\ndel \"Uninstall.exe\"\r\n");
+    EXPECT_EQ(script.substr(script.size() - 16 - inst.folder.size()),
+              "rmdir /S /Q \"" + inst.folder + "\"\r\n");
+    EXPECT_EQ(form->Memo4.Lines[11], "rmdir /S /Q \"" + inst.folder + "\"");
 }
 
 TEST_F(UninstallForm, ARelativeStartMenuFolderDeletesNoShortcuts) {
@@ -322,21 +327,72 @@ TEST_F(UninstallForm, ARelativeStartMenuFolderDeletesNoShortcuts) {
     EXPECT_FALSE(inst.Exists("Install.ini")) << "the rest of the final tick still runs";
 }
 
+// Runs the removal through the message loop with its real timer until done() or the end.
+bool RunLoopUntil(const std::function<bool()>& done) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+        if (done() || Application->Terminated()) return done();
+        Application->HandleMessage();
+    }
+    return done();
+}
+
 TEST_F(UninstallForm, ClosingDuringTheRunStopsIt) {
-    inst.Add("bin/a.exe");
-    inst.Add("bin/b.exe");
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("bin/f" + std::to_string(i));
+    for (const std::string& name : names) inst.Add(name);
     inst.WriteRecord();
-    inst.WriteLog({"bin/a.exe", "bin/b.exe"});
+    inst.WriteLog(names);
     TForm1* form = Start();
-    form->Button1Click();
-    form->Timer1Timer();
-    form->Timer1Timer();
-    SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    form->Show();
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button1.ControlId(), BN_CLICKED), 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return !inst.Exists("bin\\f0"); }));
+    PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    RunLoopUntil([] { return false; });
     EXPECT_TRUE(Application->Terminated());
-    EXPECT_FALSE(inst.Exists("bin\\a.exe"));
-    EXPECT_TRUE(inst.Exists("bin\\b.exe"));
+    EXPECT_TRUE(inst.Exists("bin\\f199")) << "the run went on after the close box";
     EXPECT_TRUE(inst.Exists("Install.ini"));
     EXPECT_TRUE(startedScript.empty());
+}
+
+TEST_F(UninstallForm, EnterDuringTheRunDoesNotStopIt) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) names.push_back("bin/f" + std::to_string(i));
+    for (const std::string& name : names) inst.Add(name);
+    inst.WriteRecord();
+    inst.WriteLog(names);
+    TForm1* form = Start();
+    form->Show();
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button1.ControlId(), BN_CLICKED), 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return !inst.Exists("bin\\f0"); }));
+    // Enter as the dialog manager passes it on, then as a key to whatever has the focus, and
+    // NO pressed by its id.
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND focus = GetFocus();
+    SendMessageA(focus ? focus : form->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button2.ControlId(), BN_CLICKED), 0);
+    EXPECT_FALSE(Application->Terminated()) << "a key stopped the run";
+    EXPECT_FALSE(form->Button2.Default());
+    RunLoopUntil([] { return false; });
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(inst.Exists("bin"));
+    EXPECT_FALSE(inst.Exists("Install.ini"));
+    EXPECT_FALSE(startedScript.empty());
+}
+
+TEST_F(UninstallForm, ReadOnlyFilesAreClearedForTheScript) {
+    inst.Add("Uninstall.exe");
+    inst.Add("data/locked.txt");
+    SetFileAttributesA((inst.folder + "\\Uninstall.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((inst.folder + "\\data\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    inst.WriteRecord();
+    inst.WriteLog({});
+    TForm1* form = Start();
+    form->Button1Click();
+    RunToEnd(form);
+    EXPECT_FALSE(startedScript.empty());
+    for (const char* name : {"\\Uninstall.exe", "\\data\\locked.txt"})
+        EXPECT_FALSE(GetFileAttributesA((inst.folder + name).c_str()) & FILE_ATTRIBUTE_READONLY)
+            << name;
 }
 
 } // namespace

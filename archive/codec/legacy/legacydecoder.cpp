@@ -23,6 +23,16 @@ TAbUnzipHelper::TAbUnzipHelper(TStream*& Source, TAbZDecoder* Decoder, TStream* 
 
 TAbUnzipHelper::~TAbUnzipHelper() = default;
 
+void TAbUnzipHelper::SetEntry(uint8_t method, uint16_t flags, int64_t compressedSize,
+                              uint32_t uncompressedSize) {
+    const bool implode = method == 6;
+    CompressionMethod = method;
+    CompressedSize = compressedSize;
+    UnCompressedSize = static_cast<int32_t>(uncompressedSize);
+    DictionarySize = !implode ? dsInvalid : (flags & 2) ? ds8K : ds4K;
+    ShannonFanoTreeCount = !implode ? 0 : (flags & 4) ? 3 : 2;
+}
+
 void TAbUnzipHelper::DoProgress(uint8_t Progress, bool& Abort) {
     if (OnProgress) OnProgress(Progress, Abort);
 }
@@ -108,7 +118,7 @@ void TAbUnzipHelper::uzReadNextPrim() {
 
 void TAbUnzipHelper::uzFlushOutBuf() {
     if (outCount_ > 0) {
-        writer_->Write(outBuf_.get(), outCount_);
+        writer_->WriteBuffer(outBuf_.get(), outCount_);
         total_ += outCount_;
         AbUpdateCRCBuffer(crc_, outBuf_.get(), outCount_);
         outCount_ = 0;

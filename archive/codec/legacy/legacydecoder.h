@@ -32,6 +32,11 @@ public:
     // Decodes the entry into the destination and returns the CRC-32 of what it wrote.
     uint32_t Execute();
 
+    // The entry as its directory record describes it: method, general purpose flags (implode
+    // takes its dictionary size and tree count from bits 1 and 2) and sizes.
+    void SetEntry(uint8_t method, uint16_t flags, int64_t compressedSize,
+                  uint32_t uncompressedSize);
+
     // Entry data, set from the central directory before Execute.
     uint8_t CompressionMethod = 8;
     int64_t CompressedSize = 0;

@@ -45,6 +45,15 @@ echo kept >"$work/x/test.txt"
 expect 0 "extract -n with a mask" -- "$tarnzip" extract "$zips/go-archive-zip/test.zip" -d "$work/x" -n '*.txt'
 [ "$(cat "$work/x/test.txt")" = kept ] || { echo "FAIL: -n overwrote"; failed=1; }
 
+# One bad entry among good ones: the others are extracted, the bad one's existing file stays.
+mkdir -p "$work/d"
+echo intact >"$work/d/file2"
+expect 1 "extract with a damaged entry" -- "$tarnzip" extract "$zips/libarchive/test_read_format_zip.zip" -d "$work/d"
+contains err "file2: Failed CRC Check" "damaged entry named"
+[ -f "$work/d/file1" ] || { echo "FAIL: good entry not extracted"; failed=1; }
+[ "$(cat "$work/d/file2")" = intact ] || { echo "FAIL: damaged entry replaced the file"; failed=1; }
+[ "$(ls "$work/d")" = "$(printf 'file1\nfile2')" ] || { echo "FAIL: files left: $(ls "$work/d")"; failed=1; }
+
 expect 2 "not a zip archive" -- "$tarnzip" list "$zips/go-archive-zip/readme.notzip"
 contains err "Invalid file - not a PKZip file" "refusal message"
 expect 2 "missing archive" -- "$tarnzip" test "$work/none.zip"

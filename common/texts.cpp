@@ -1,8 +1,8 @@
-#include "installer/texts.h"
+#include "common/texts.h"
 
 #include <cctype>
 
-namespace setup {
+namespace tarnwick {
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -37,4 +37,4 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-} // namespace setup
+} // namespace tarnwick

@@ -1,9 +1,9 @@
-// Small text helpers of the installer: trimming, case-free search, folder joins.
+// Text helpers both programs use: trimming, case-free comparison and search, replacing.
 #pragma once
 
 #include <string>
 
-namespace setup {
+namespace tarnwick {
 
 // Drops leading and trailing blanks and control characters.
 std::string Trim(const std::string& s);
@@ -14,4 +14,4 @@ std::string WithoutTrailingBackslash(const std::string& folder);
 // Every occurrence of `from` replaced by `to`.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 
-} // namespace setup
+} // namespace tarnwick

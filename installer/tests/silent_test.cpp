@@ -1,0 +1,222 @@
+#include "classlib/win32/application.h"
+#include "classlib/win32/registry.h"
+#include "classlib/win32/shell.h"
+#include "common/appsentry.h"
+#include "common/registrykeys.h"
+#include "installer/appsentry.h"
+#include "installer/commandline.h"
+#include "installer/folderpicker.h"
+#include "installer/silentinstall.h"
+#include "installer/wizard.h"
+
+#include "testsupport/registrysandbox.h"
+#include "testsupport/scratch.h"
+#include "testsupport/testpaths.h"
+
+#include <gtest/gtest.h>
+
+using setup::ParseSetupOptions;
+using setup::SetupOptions;
+
+TEST(SetupCommandLine, SwitchesAndTheirMistakes) {
+    struct Case {
+        const char* line;
+        bool silent;
+        const char* folder; // nullptr: no /D=
+        const char* menu;   // nullptr: no /M=
+        const char* log;
+        bool bad;
+    } cases[] = {
+        {"", false, nullptr, nullptr, "", false},
+        {"/S", true, nullptr, nullptr, "", false},
+        {"/s", true, nullptr, nullptr, "", false},
+        {"/S /D=C:\\Program Files\\Tarnwick 2", true, "C:\\Program Files\\Tarnwick 2", nullptr, "",
+         false},
+        {"/S /D=\"C:\\My Folder\"  ", true, "C:\\My Folder", nullptr, "", false},
+        {"/S \"/D=C:\\My Folder\"", true, "C:\\My Folder", nullptr, "", false},
+        {"/S /D=\\\\server\\share\\T", true, "\\\\server\\share\\T", nullptr, "", false},
+        {"/S /M=\"Tarnwick Tools\" /LOG=\"C:\\a b.log\"", true, nullptr, "Tarnwick Tools",
+         "C:\\a b.log", false},
+        {"/M=Tools /D=C:\\T", false, "C:\\T", "Tools", "", false}, // fills the wizard's fields
+        // /D= takes the rest of the line: a switch after it belongs to the folder.
+        {"/S /D=C:\\T /M=x", true, "C:\\T /M=x", nullptr, "", false},
+        {"/S /X", true, nullptr, nullptr, "", true},
+        {"/S /D=", true, "", nullptr, "", true},
+        {"/S /D=relative\\folder", true, "relative\\folder", nullptr, "", true},
+        {"/S /M=", true, nullptr, "", "", true},
+        {"/S /M=a /M=b", true, nullptr, "b", "", true},
+        {"/S /LOG=", true, nullptr, nullptr, "", true},
+        {"/LOG=C:\\x.log", false, nullptr, nullptr, "C:\\x.log", true},
+        {"\"/D=C:\\T\" /S", true, "C:\\T", nullptr, "", true},
+        {"S", false, nullptr, nullptr, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetupOptions o = ParseSetupOptions(c.line);
+        EXPECT_EQ(o.Silent, c.silent);
+        EXPECT_EQ(o.HasFolder, c.folder != nullptr);
+        if (c.folder) {
+            EXPECT_EQ(o.Folder, c.folder);
+        }
+        EXPECT_EQ(o.HasMenuName, c.menu != nullptr);
+        if (c.menu) {
+            EXPECT_EQ(o.MenuName, c.menu);
+        }
+        EXPECT_EQ(o.LogFile, c.log);
+        EXPECT_EQ(!o.Error.empty(), c.bad) << o.Error;
+    }
+}
+
+namespace {
+
+std::string Value(const std::string& name) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(tarnwick::AppsEntryKey)) return "<no key>";
+    if (!reg.ValueExists(name)) return "<missing>";
+    return reg.GetDataType(name) == rdInteger ? std::to_string(reg.ReadInteger(name))
+                                              : reg.ReadString(name);
+}
+
+std::string StartMenuPath(const std::string& name) {
+    return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
+}
+
+// setup.exe /S in-process: the payload in a scratch folder standing for the program's own.
+class SilentInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry.Keep(tarnwick::EnvironmentKey, tarnwick::PathValue);
+        registry.Clear("SOFTWARE\\Quarnel");
+        registry.Clear(tarnwick::AppsEntryKey);
+        Application->Initialize();
+        char name[64];
+        wsprintfA(name, "Tarnwick silent %lu", GetTickCount());
+        menuName = name;
+        CopyFileA(testpaths::TestData("payload.zip").c_str(), (program / "Tarnwick.zip").c_str(),
+                  FALSE);
+        WriteWholeFile(program / "Tarnwick.ini", "[Tarnwick]\r\nVersion=2.26\r\n");
+        Application->SetProgramFolder(program.Path());
+    }
+    void TearDown() override { Reset(); }
+    void Reset() {
+        Application->Reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+    ~SilentInstallTest() override {
+        Application->SetProgramFolder("");
+        DeleteTree(StartMenuPath(menuName));
+    }
+    int Install(const std::string& folder) {
+        Reset();
+        SetupOptions o = ParseSetupOptions(
+            "/S \"/M=" + menuName + "\" \"/LOG=" + (logs / "run.log") + "\"" + " /D=" + folder);
+        EXPECT_EQ(o.Error, "");
+        return setup::SilentInstall(o);
+    }
+    std::string Log() const { return ReadWholeFile(logs / "run.log"); }
+
+    ScratchFolder program, target, logs;
+    RegistrySandbox registry;
+    std::string menuName;
+};
+
+} // namespace
+
+TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
+    const std::string folder = target / "Tarnwick 2.26";
+    ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
+    EXPECT_NE(Log().find("Question: Directory does not exist. Do you want the installer to "
+                         "create it? -> Yes"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(FolderExists(StartMenuPath(menuName) + "\\Manuals"));
+    EXPECT_EQ(Value("InstallLocation"), folder);
+
+    // Again over the same folder: both Start Menu folders are reused.
+    ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
+    const std::string reuse = "Question: Start Menu Folder already exists ! Do you want to "
+                              "update existing shortcuts in start menu? -> Yes";
+    size_t first = Log().find(reuse);
+    ASSERT_NE(first, std::string::npos) << Log();
+    EXPECT_NE(Log().find(reuse, first + 1), std::string::npos) << Log();
+
+    // A newer version registered: its environment is kept (No), the version still recorded.
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Quarnel\\Tarnwick", true));
+        reg.WriteString("Versions", ";99.0");
+        reg.WriteString("InstallPath", "C:\\Newer");
+    }
+    ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
+    EXPECT_NE(Log().find("Question: Previously installed Tarnwik version is newer.Do you want "
+                         "to change enviromental settings(PATH , Pelmet)? -> No"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(registrytest::GetValue(tarnwick::ProductKey, tarnwick::InstallPathValue),
+              "C:\\Newer");
+    EXPECT_EQ(registrytest::GetValue(tarnwick::ProductKey, tarnwick::VersionsValue), ";99.0;2.26");
+}
+
+TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
+    const std::string folder = target / "new";
+    const std::string chosenName = menuName;
+
+    // A name no Start Menu folder can have is refused before anything is made.
+    menuName = "bad|name";
+    EXPECT_EQ(Install(folder), setup::seRefused);
+    EXPECT_NE(Log().find("Message: The Start Menu folder name \"bad|name\" cannot be used."),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("Result: installation refused (exit code 2)"), std::string::npos);
+    EXPECT_FALSE(FolderExists(folder));
+
+    // The Start Menu step refuses after the installation folder was made for it: a file
+    // stands where the Start Menu folder would go.
+    menuName = chosenName;
+    WriteWholeFile(StartMenuPath(menuName), "in the way");
+    EXPECT_EQ(Install(folder), setup::seRefused);
+    DeleteFileA(StartMenuPath(menuName).c_str());
+    EXPECT_NE(Log().find("Message: Invalid Start Menu Folder Name or Access Denied!"),
+              std::string::npos)
+        << Log();
+    EXPECT_FALSE(FolderExists(folder));
+    EXPECT_EQ(Value("DisplayName"), "<no key>");
+
+    // A folder that was there before stays, with what it held.
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteWholeFile(folder + "\\Install.ini", "[Tarnwick]\r\nVersion=3.0\r\n");
+    EXPECT_EQ(Install(folder), setup::seRefused);
+    EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"), "[Tarnwick]\r\nVersion=3.0\r\n");
+    EXPECT_FALSE(FolderExists(StartMenuPath(menuName)));
+}
+
+TEST_F(SilentInstallTest, AppsEntryIsReplacedAsAWhole) {
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(tarnwick::AppsEntryKey, true));
+        reg.WriteString("Comments", "left by an earlier version");
+    }
+    const std::string folder = target / "T";
+    std::vector<std::string> warnings;
+    setup::WriteAppsEntry(folder, "2.26", 1234,
+                          [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Value("Comments"), "<missing>");
+    const std::pair<const char*, std::string> expected[] = {
+        {"DisplayName", "Tarnwick 2.26"},
+        {"DisplayVersion", "2.26"},
+        {"Publisher", "Quarnel"},
+        {"InstallLocation", folder},
+        {"DisplayIcon", folder + "\\Uninstall.exe"},
+        {"UninstallString", "\"" + folder + "\\Uninstall.exe\""},
+        {"QuietUninstallString", "\"" + folder + "\\Uninstall.exe\" /S"},
+        {"EstimatedSize", "1234"},
+        {"NoModify", "1"},
+        {"NoRepair", "1"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(Value(name), value) << name;
+}
