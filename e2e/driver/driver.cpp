@@ -239,6 +239,71 @@ void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::s
     std::printf("note: the work ended before the %s page could be photographed\n", name.c_str());
 }
 
+// Photographs the installer's progress page at a fixed point of its run: its last step
+// announces the new search path to every top-level window and waits for each to answer. A
+// hidden window of ours holds that answer while the installer is frozen and photographed, so
+// the page is on the screen however fast or slow the machine is.
+class ProgressPageShot {
+public:
+    ProgressPageShot(const std::string& shots, HANDLE thread, HWND form)
+        : shots_(shots), thread_(thread), form_(form) {
+        if (shots_.empty()) return;
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        listener_ = CreateThread(nullptr, 0, Listen, this, 0, nullptr);
+        WaitForSingleObject(ready_, 60000);
+    }
+    ~ProgressPageShot() {
+        if (!listener_) return;
+        if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        WaitForSingleObject(listener_, 60000);
+        CloseHandle(listener_);
+        CloseHandle(ready_);
+    }
+    bool Taken() const { return taken_; }
+
+private:
+    static DWORD WINAPI Listen(void* self) {
+        auto* me = static_cast<ProgressPageShot*>(self);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "E2EProgressPageShot";
+        RegisterClassA(&wc);
+        // Broadcasts reach top-level windows only, hidden ones too.
+        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0,
+                                      nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrA(me->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(me));
+        SetEvent(me->ready_);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        return 0;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+        auto* me = reinterpret_cast<ProgressPageShot*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (message == WM_SETTINGCHANGE && me && !me->taken_ && lp &&
+            lstrcmpiA(reinterpret_cast<const char*>(lp), "Environment") == 0) {
+            SuspendThread(me->thread_);
+            Shot(me->shots_, "progress", me->form_);
+            ResumeThread(me->thread_);
+            me->taken_ = true;
+            return 0;
+        }
+        if (message == WM_CLOSE) {
+            DestroyWindow(window);
+            return 0;
+        }
+        if (message == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(window, message, wp, lp);
+    }
+
+    std::string shots_;
+    HANDLE thread_;
+    HWND form_;
+    HANDLE ready_ = nullptr, listener_ = nullptr;
+    HWND window_ = nullptr;
+    volatile bool taken_ = false;
+};
+
 // Starts a command line in a working folder.
 bool StartCommand(std::string command, const std::string& folder, PROCESS_INFORMATION& pi) {
     STARTUPINFOA si{};
@@ -337,6 +402,9 @@ int Install(const std::string& setup, const InstallOptions& o) {
         CloseHandle(pi.hProcess);
         return failures ? 1 : 0;
     }
+    // The sample product is extracted in a few milliseconds, faster than Wine puts a busy
+    // program's painting on the screen: the page is photographed at the end of the run.
+    ProgressPageShot progressShot(cancel ? "" : shots, pi.hThread, form);
     if (yesTwice)
         AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts}, shots);
     else
@@ -350,20 +418,8 @@ int Install(const std::string& setup, const InstallOptions& o) {
         AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
     } else {
         WaitFor([&] { return TextOf(install) != "Install"; }, 300);
-        if (!shots.empty())
-            // The sample product is extracted in a few milliseconds, faster than Wine puts a
-            // busy program's painting on the screen; the page is photographed while setup makes
-            // the shortcuts after the extraction, once its last state has reached the screen.
-            ShootWork(
-                pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
-                [&] { return TextOf(install) == "Cancel"; },
-                [](int position, int top) {
-                    if (position < top) return false;
-                    Sleep(100);
-                    return true;
-                },
-                shots, "progress");
         if (!WaitFor([&] { return TextOf(install) == "Close"; }, 600)) Fail("no finished page");
+        if (!shots.empty() && !progressShot.Taken()) Fail("no photograph of the progress page");
         Sleep(300);
         Shot(shots, "finished", form);
         HWND box = FindMessageBox(pi.dwProcessId);
