@@ -15,6 +15,7 @@ check "every payload file with its content and time stamp (${#files[@]} files)" 
 check "InstallLog.Txt: the logging line, then one extracted line per file in directory order" log_in_order
 
 menu=$(recorded_menu)
+menudir=$(unixpath "$menu")
 check "Install.ini as recorded" record_exact
 check "the 30 shortcuts (target, arguments, working folder)" links_made
 
@@ -23,6 +24,19 @@ check "InstallPath" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ $winfold
 check "Versions" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version"
 check "fonts.conf names the Fonts folder, CR LF line ends" fonts_conf
 stop_wine # WordPad with the readme
+
+# ---- a folder that already holds the user's files is refused, the files intact ----
+mine=$WINEPREFIX/drive_c/Mine
+mkdir -p "$mine"
+echo "my letter" >"$mine/letter.txt"
+check "an existing folder of the user's is refused on the welcome page" \
+    driver foreign --folder 'C:\Mine' --menu 'Tarnwick foreign' \
+    --refused 'The folder C:\Mine already holds files that do not belong to a Tarnwick'
+check "the user's folder holds only the user's file" \
+    test "$(ls "$mine")" = letter.txt -a "$(cat "$mine/letter.txt")" = "my letter"
+check "no Start Menu folder for the refused installation" \
+    test ! -e "$(dirname "$menudir")/Tarnwick foreign"
+stop_wine
 
 # ---- second installation over the same folder: Yes to both Start Menu questions ----
 check "second installation driven to the end (Yes twice)" driver second --yes-twice
@@ -36,12 +50,21 @@ python3 "$here/makecancelpayload.py" "$dist/Tarnwick.zip"
 printf '[Tarnwick]\r\nVersion=9.9\r\n' >"$dist/Tarnwick.ini"
 check "cancel during extraction ends the program" driver cancel --cancel
 cancelled=$WINEPREFIX/drive_c/Program\ Files/Tarnwick9.9
-check "the extraction stopped between entries" \
-    test "$(grep -c ' extracted ' "$cancelled/InstallLog.Txt")" -lt 201
-check "no record and no registry change after cancel" \
-    test ! -e "$cancelled/Install.ini" -a ! -e "$cancelled/zzz.txt" -a \
-    "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
+cancelmenu="$(dirname "$menudir")/Tarnwick-win v9.9"
+check "nothing of the cancelled run is left: its folder, log and Start Menu folders" \
+    test ! -e "$cancelled" -a ! -e "$cancelmenu"
+check "no registry change after cancel" \
+    test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
 
+stop_wine
+
+# ---- a re-installation from a damaged payload: the warning, and the good copy stays ----
+cp "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
+damaged=bin/tarnsh.exe
+python3 "$here/makedamagedpayload.py" "$build/payload/Tarnwick.zip" "$dist/Tarnwick.zip" "$damaged"
+check "re-installation from a damaged payload names the entry" \
+    driver redamaged --yes-twice --warning "Could not extract $damaged: "
+check "the installed good copy of the damaged entry stays" cmp -s "$ref/$damaged" "$inst/$damaged"
 stop_wine
 
 # ---- a payload with a damaged entry: the finished page names it in the warnings column ----

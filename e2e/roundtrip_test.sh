@@ -29,8 +29,32 @@ check "Path as before the installation, apart from a ';'" path_as_before "$path_
 check "InstallPath lost the installation folder" \
     test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ "
 check "Versions lost this version, kept the earlier one" \
-    test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;1.0;"
+    test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;1.0"
 check "the file beside the installation folder survives" \
     test "$(cat "$marker")" = "not part of the installation"
+stop_wine
+
+# ---- a folder with a blank, '%', '&' and a letter outside ASCII, a read-only Uninstall.exe, and
+# Enter pressed during the removal run ----
+special='C:\Program Files\Tarn wick 100% & Ü'
+specialdir=$(unixpath "$special")
+check "installation into '$special' driven to the end" \
+    driver special --folder "$special" --menu 'Tarnwick special'
+stop_wine
+check "installed there" test -f "$specialdir/Uninstall.exe" -a -f "$specialdir/Install.ini"
+wine attrib +R "$special\Uninstall.exe" >/dev/null
+read_only() { [[ $(stat -c %A "$1") != *w* ]]; } # root may write anything: ask the bits
+check "Uninstall.exe is read-only" read_only "$specialdir/Uninstall.exe"
+check "Uninstall.exe run to its end with Enter pressed during the run, its script ended" \
+    wine "$build/bin/e2e_driver.exe" uninstall "$special\Uninstall.exe" --enter
+special_cleared() {
+    [ ! -e "$specialdir" ] && return 0
+    local left
+    left=$(find "$specialdir" -mindepth 1)
+    [ -z "$left" ] || { echo "  left behind:" $left; return 1; }
+}
+check "that folder is gone or empty" special_cleared
+check "its Start Menu folder is gone" test ! -e "$(dirname "$menudir")/Tarnwick special"
+check "InstallPath emptied" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ "
 
 exit $fail

@@ -45,7 +45,7 @@ removed_as_the_wizard_removes() {
     check "both Start Menu folders are gone" menu_removed
     check "Path as before, apart from a ';'" path_as_before "$path_before"
     check "InstallPath lost the folder" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ "
-    check "Versions lost this version" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;1.0;"
+    check "Versions lost this version" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;1.0"
     check "the Apps & Features entry is gone" apps_entry_gone
     check "the file beside the installation folder survives" \
         test "$(cat "$marker")" = "not part of the installation"
@@ -98,6 +98,16 @@ check "  its refusal in the log" logged 'C:\silent-newer.log' 'Message: Selected
 check "  the folder untouched, nothing installed" \
     test "$(ls -A "$newer")" = Install.ini -a -z "$(no_menu_folder || echo menu)"
 rm -rf "$newer"
+mine=$WINEPREFIX/drive_c/Program\ Files/My\ Letters
+mkdir -p "$mine"
+echo "my letter" >"$mine/letter.txt"
+check "a folder holding the user's files: exit code 2" \
+    exits_with 2 'C:\dist\setup.exe /S /LOG=C:\silent-foreign.log /D=C:\Program Files\My Letters'
+check "  its refusal in the log" \
+    logged 'C:\silent-foreign.log' 'Message: The folder C:\Program Files\My Letters already holds files'
+check "  the user's file untouched, nothing installed" \
+    test "$(ls -A "$mine")" = letter.txt -a "$(cat "$mine/letter.txt")" = "my letter" -a -z "$(no_menu_folder || echo menu)"
+rm -rf "$mine"
 check "a Start Menu name no folder can have: exit code 2" \
     exits_with 2 'C:\dist\setup.exe /S /M=a<b /LOG=C:\silent-menu.log'
 check "  the folder made for it is gone again, nothing installed" nothing_left "$winfolder"

@@ -15,7 +15,7 @@
 void TForm1::FinishInstallation() {
     auto warn = [this](const std::string& w) { AddWarning(w); };
     std::string folder = InstallFolder();
-    std::string name = tarnwick::Trim(Edit2.Text());
+    std::string name = StartMenuName();
 
     for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable)
         CreateShortcut(folder + row.Target, row.LinkFile, row.Arguments, row.Subfolder);
@@ -48,9 +48,10 @@ void TForm1::FinishInstallation() {
 // caller: the error box names them and the window stays open.
 void TForm1::Button3Click() {
     std::string fonts = tarnwick::ReplaceAll(SpecialFolderPath(CSIDL_FONTS), "\\", "/");
-    std::string file = Edit1.Text() + "\\etc\\fonts\\fonts.conf";
+    std::string file = InstallFolder() + "\\etc\\fonts\\fonts.conf";
     TStringList lines;
     lines.LoadFromFile(file);
     lines.SetText(tarnwick::ReplaceAll(lines.Text(), "#FONTDIR#", fonts));
     lines.SaveToFile(file);
+    fontsConfigured_ = true;
 }

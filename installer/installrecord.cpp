@@ -3,11 +3,11 @@
 #include "classlib/win32/inifiles.h"
 #include "classlib/win32/registry.h"
 #include "common/registrykeys.h"
+#include "common/texts.h"
+#include "installer/versions.h"
 
-#include <locale>
-#include <sstream>
-#include <stdexcept>
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 namespace setup {
 
@@ -35,59 +35,35 @@ std::string ReadInstalledVersion(const std::string& folder, const WarningSink& w
     }
 }
 
-bool VersionGreaterBytewise(const std::string& a, const std::string& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x > y;
-    }
-    return a.size() > b.size();
-}
-
-double VersionNumber(const std::string& text) {
-    // Only what a decimal number may hold: no hex, no "inf", no thousands separators.
-    size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
-    std::string s = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-    bool digit = false;
-    for (char c : s) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c != '.' && c != '+' && c != '-' && c != 'e' && c != 'E')
-            throw std::invalid_argument("'" + text + "' is not a valid floating point value");
-    }
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    if (!digit || in.fail() || in.peek() != std::char_traits<char>::eof())
-        throw std::invalid_argument("'" + text + "' is not a valid floating point value");
-    return value;
-}
-
 bool NewerVersionRegistered(const std::string& version, const WarningSink& warn) {
-    constexpr size_t kSlots = 50;
-    std::vector<std::string> slots(kSlots, "0");
+    constexpr size_t kMostVersions = 50;
+    const char* const warning = "Could not retrieve software version from Registry.";
+    std::string list;
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        if (reg.OpenKey(tarnwick::ProductKey, false)) {
-            // The first character is the list's separator.
-            std::string list = reg.ReadString(tarnwick::VersionsValue);
-            size_t slot = 0;
-            for (size_t i = 1; i < list.size(); ++i) {
-                if (list[i] == ';')
-                    ++slot;
-                else if (slot < kSlots)
-                    slots[slot] += list[i];
-            }
-        }
-        for (const std::string& s : slots)
-            if (VersionNumber(s) > VersionNumber(version)) return true;
-        return false;
+        if (reg.OpenKey(tarnwick::ProductKey, false))
+            list = reg.ReadString(tarnwick::VersionsValue);
     } catch (const std::exception&) {
-        warn("Could not retrieve software version from Registry.");
+        warn(warning);
         return true;
     }
+    bool newer = false, unreadable = !CompareVersions(version, version);
+    size_t seen = 0;
+    for (size_t start = 0; start < list.size() && seen < kMostVersions && !unreadable;) {
+        size_t end = std::min(list.find(';', start), list.size());
+        const std::string item = list.substr(start, end - start);
+        start = end + 1;
+        if (tarnwick::Trim(item).empty()) continue;
+        ++seen;
+        std::optional<int> c = CompareVersions(item, version);
+        if (!c)
+            unreadable = true;
+        else if (*c > 0)
+            newer = true;
+    }
+    if (unreadable) warn(warning);
+    return newer && !unreadable;
 }
 
 void WriteInstallRecord(const tarnwick::InstallRecord& record, const WarningSink& warn) {

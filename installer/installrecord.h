@@ -19,15 +19,9 @@ std::string ReadPayloadVersion(const std::string& programFolder, const WarningSi
 // "Version" of Install.ini in folder (no trailing '\'); empty when missing.
 std::string ReadInstalledVersion(const std::string& folder, const WarningSink& warn);
 
-// Byte-wise: unsigned bytes from the first, a longer text beats its prefix.
-bool VersionGreaterBytewise(const std::string& a, const std::string& b);
-
-// A version as a number, always with '.' as the decimal separator whatever the locale.
-// Raises on anything that is not a plain decimal number.
-double VersionNumber(const std::string& text);
-
-// True when HKLM\SOFTWARE\Quarnel\Tarnwick "Versions" lists a numerically greater version,
-// or when the test fails (then with a warning).
+// True when HKLM\SOFTWARE\Quarnel\Tarnwick "Versions" lists a greater version (dotted
+// numbers, the first 50 items). A version that does not parse is a warning and never newer; a
+// failed registry read is a warning and counts as newer.
 bool NewerVersionRegistered(const std::string& version, const WarningSink& warn);
 
 // Writes Install.ini in the record's folder; the first failed write ends it with a warning.

@@ -17,16 +17,26 @@ void TForm1::RunInstall(const std::string& folder) {
         AddWarning("Could not finalize unzipping the files");
     }
     extracting_ = false;
+    if (WizardState != wsFinished) RollBack();
+}
+
+// A run that did not reach the finished page takes away what it made, so that no half
+// installation without Install.ini (which the uninstaller would refuse) is left.
+void TForm1::RollBack() {
+    AbUnZipper1.SetLogging(false); // lets go of InstallLog.Txt
+    AddWarning(rollback_.RollBack());
 }
 
 void TForm1::AbUnZipper1ArchiveProgress(TObject*, uint8_t Progress, bool& Abort) {
-    if (WizardState == wsCancelRequested) {
+    const bool cancelled = WizardState == wsCancelRequested;
+    if (cancelled) {
         Abort = true;
         WizardState = wsWelcome;
         ShowPage(0);
     }
     P.SetPosition(Progress);
-    if (P.Position() == 100 && FinishPending) {
+    // A cancel confirmed in the last report cancels: no finishing over a rolled-back run.
+    if (!cancelled && P.Position() == 100 && FinishPending) {
         FinishInstallation();
         WizardState = wsFinished;
         ShowPage(2);
@@ -47,7 +57,7 @@ static std::string FailureText(TAbErrorClass errorClass, int32_t code) {
     case ecFilerError: return "Stream error";
     case ecFileCreateError: return "Cannot create file";
     case ecFileOpenError: return "Cannot open file";
-    default: return "Unexpected error";
+    default: return "";
     }
 }
 
@@ -55,6 +65,9 @@ static std::string FailureText(TAbErrorClass errorClass, int32_t code) {
 // payload never ends on an unqualified success page.
 void TForm1::AbUnZipper1ProcessItemFailure(TObject*, TAbArchiveItem* Item, TAbProcessType,
                                            TAbErrorClass ErrorClass, int32_t ErrorCode) {
+    std::string text = FailureText(ErrorClass, ErrorCode);
+    // Damaged data, a wrong password, a legacy decoder's failure: the archive's own text.
+    if (text.empty() && AbUnZipper1.Archive) text = AbUnZipper1.Archive->LastFailureMessage;
     AddWarning("Could not extract " + Item->GetFileName() + ": " +
-               FailureText(ErrorClass, ErrorCode));
+               (text.empty() ? "Unexpected error" : text));
 }

@@ -41,13 +41,11 @@ void RemoveOldPathEntry(const WarningSink& warn) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
         if (!reg.OpenKey(tarnwick::ProductKey, false)) return;
-        std::string old = tarnwick::SearchPathEntry(reg.ReadString(tarnwick::InstallPathValue));
+        const std::string old = reg.ReadString(tarnwick::InstallPathValue);
         reg.CloseKey();
         if (!reg.OpenKey(tarnwick::EnvironmentKey, false)) return;
-        std::string path = reg.ReadString(tarnwick::PathValue);
-        size_t at = path.find(old);
-        if (at != std::string::npos) path.erase(at, old.size());
-        reg.WriteExpandString(tarnwick::PathValue, path);
+        reg.WriteExpandString(tarnwick::PathValue,
+                              tarnwick::RemovePathEntry(reg.ReadString(tarnwick::PathValue), old));
     } catch (const std::exception&) {
         warn("Could not open registry.");
     }

@@ -14,7 +14,7 @@ namespace setup {
 void UpdateRegistryValue(const std::string& key, const std::string& name, const std::string& value,
                          bool append, bool skipIfPresent, const WarningSink& warn);
 
-// Takes the registered installation's entry out of the search path (first exact match).
+// Takes the registered installation's entry out of the search path (the first whole item).
 void RemoveOldPathEntry(const WarningSink& warn);
 
 } // namespace setup

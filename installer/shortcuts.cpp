@@ -24,6 +24,7 @@ bool TForm1::CreateStartMenuFolder(const std::string& name) {
             Edit2.SetFocus();
             return false;
         }
+        rollback_.NoteFolderCreated(path);
         return true;
     } catch (const std::exception&) {
         AddWarning("Could not  Start Menu folder, ");
@@ -39,8 +40,8 @@ void TForm1::CreateShortcut(const std::string& target, const std::string& linkFi
         link.SetPath(target);
         link.SetArguments(arguments);
         link.SetWorkingDirectory(target.substr(0, target.rfind('\\') + 1));
-        std::string file = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" +
-                           tarnwick::Trim(Edit2.Text()) + subfolder + "\\" + linkFile;
+        std::string file = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + StartMenuName() +
+                           subfolder + "\\" + linkFile;
         // A save the shell refuses (a missing folder) only leaves the link unmade.
         link.Save(file, true);
     } catch (const std::exception&) {

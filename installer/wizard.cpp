@@ -6,8 +6,11 @@
 #include "classlib/win32/shell.h"
 #include "common/texts.h"
 #include "installer/controlids.h"
+#include "installer/folderowner.h"
 #include "installer/folderpicker.h"
 #include "installer/installrecord.h"
+#include "installer/startmenuname.h"
+#include "installer/versions.h"
 
 #include <utility>
 
@@ -173,14 +176,31 @@ std::string TForm1::InstallFolder() const {
     return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(Edit1.Text()));
 }
 
+std::string TForm1::StartMenuName() const {
+    return tarnwick::Trim(Edit2.Text());
+}
+
 void TForm1::Install() {
     errMemo.Lines.Clear();
     SetWidth(kNarrowWidth);
     std::string folder = InstallFolder();
-    if (FileServices::DirectoryExists(folder)) {
+    // Uninstalling removes the folder whole: it must hold nothing but an earlier installation.
+    const setup::TFolderOwner owner = setup::FolderOwner(folder);
+    if (owner == setup::TFolderOwner::foForeign) {
+        MessageDlg(setup::ForeignFolderMessage(folder), mtInformation, mbOK);
+        return;
+    }
+    const std::string menuName = StartMenuName();
+    if (!setup::StartMenuNameUsable(menuName)) {
+        MessageDlg(setup::BadStartMenuNameMessage(menuName), mtInformation, mbOK);
+        Edit2.SetFocus();
+        return;
+    }
+    rollback_ = setup::TInstallRollback();
+    if (owner != setup::TFolderOwner::foMissing) {
         std::string installed =
             setup::ReadInstalledVersion(folder, [this](const std::string& w) { AddWarning(w); });
-        if (setup::VersionGreaterBytewise(installed, PayloadVersion)) {
+        if (setup::InstalledVersionNewer(installed, PayloadVersion)) {
             MessageDlg("Selected Directory has a newer version of Tarnwik installed,Please "
                        "specify a different path",
                        mtInformation, mbOK);
@@ -194,11 +214,15 @@ void TForm1::Install() {
             AddWarning("Could not create Installation directory");
             return;
         }
+        rollback_.NoteFolderCreated(folder);
     }
-    if (!CreateStartMenuFolder(Edit2.Text())) return;
-    if (!CreateStartMenuFolder(Edit2.Text() + "\\Manuals")) return;
+    if (!CreateStartMenuFolder(menuName) || !CreateStartMenuFolder(menuName + "\\Manuals")) {
+        rollback_.RemoveCreatedFolders(); // a refused run leaves no empty folder of its own
+        return;
+    }
     WizardState = wsInstalling;
     ShowPage(1);
+    rollback_.Begin(folder);
     RunInstall(folder);
 }
 
@@ -208,7 +232,18 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::FormClose(TCloseAction& action) {
-    if (Button1.Caption() == "Close") return;
+    if (Button1.Caption() == "Close") {
+        // However the finished page closes, fonts.conf gets the Fonts folder; the close box
+        // still closes when the step fails, after its error box.
+        if (!fontsConfigured_) {
+            try {
+                Button3Click();
+            } catch (const std::exception& e) {
+                Application->HandleException(e);
+            }
+        }
+        return;
+    }
     if (MessageDlg("Are you sure that you want to cancel the installation?", mtInformation,
                    mbYesNo) != mrYes) {
         action = caNone;

@@ -8,6 +8,7 @@
 #include "classlib/win32/forms.h"
 #include "classlib/win32/stdctrls.h"
 #include "installer/meter.h"
+#include "installer/rollback.h"
 
 #include <cstdint>
 #include <functional>
@@ -82,7 +83,12 @@ private:
     void RunInstall(const std::string& folder);
     // The trimmed folder field without a trailing '\'.
     std::string InstallFolder() const;
+    // The trimmed Start Menu field, the one spelling of the name used everywhere.
+    std::string StartMenuName() const;
+    void RollBack();
     bool extracting_ = false;
+    bool fontsConfigured_ = false;
+    setup::TInstallRollback rollback_;
 };
 
 extern TForm1* Form1;

@@ -7,47 +7,59 @@
 
 namespace uninstall {
 
-std::string RemoveText(const std::string& s, const std::string& text, bool all) {
-    if (text.empty()) return s;
-    std::string result;
-    size_t from = 0;
-    for (;;) {
-        size_t at = s.find(text, from);
-        if (at == std::string::npos) break;
-        result.append(s, from, at - from);
-        from = at + text.size();
-        if (!all) break;
+std::string RemoveListItem(const std::string& list, const std::string& item) {
+    const std::string wanted = tarnwick::Trim(item);
+    if (wanted.empty()) return list;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        if (tarnwick::Trim(list.substr(start, end - start)) == wanted) {
+            std::string result = list;
+            if (start > 0)
+                result.erase(start - 1, end - (start - 1));
+            else
+                result.erase(0, end < list.size() ? end + 1 : end);
+            return result;
+        }
+        start = end + 1;
     }
-    result.append(s, from, std::string::npos);
-    return result;
+    return list;
+}
+
+std::string InstallPathWithout(const std::string& installPath, const std::string& folder) {
+    return tarnwick::SameTextNoCase(tarnwick::Trim(installPath), tarnwick::Trim(folder))
+               ? std::string()
+               : installPath;
 }
 
 void RemoveFromRegistryValue(const std::string& key, const std::string& name,
-                             const std::string& text, bool all) {
+                             const std::function<std::string(const std::string&)>& change) {
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     if (!registry.OpenKey(key, true)) return;
-    registry.WriteString(name, RemoveText(registry.ReadString(name), text, all));
+    registry.WriteString(name, change(registry.ReadString(name)));
 }
 
 void CleanPathAndRegistry(const std::string& folder, const std::string& version) {
     try {
         using namespace tarnwick;
-        std::string trimmed = Trim(folder);
         {
             TRegistry registry;
             registry.SetRootKey(HKEY_LOCAL_MACHINE);
             if (registry.OpenKey(EnvironmentKey, false)) {
-                std::string path =
-                    RemoveText(registry.ReadString(PathValue), SearchPathEntry(trimmed), false);
+                std::string path = RemovePathEntry(registry.ReadString(PathValue), folder);
                 if (registry.GetDataType(PathValue) == rdExpandString)
                     registry.WriteExpandString(PathValue, path);
                 else
                     registry.WriteString(PathValue, path);
             }
         }
-        RemoveFromRegistryValue(ProductKey, InstallPathValue, trimmed, true);
-        RemoveFromRegistryValue(ProductKey, VersionsValue, version, false);
+        RemoveFromRegistryValue(ProductKey, InstallPathValue, [&](const std::string& value) {
+            return InstallPathWithout(value, folder);
+        });
+        RemoveFromRegistryValue(ProductKey, VersionsValue, [&](const std::string& value) {
+            return RemoveListItem(value, version);
+        });
     } catch (const std::exception&) {
         // The run goes on to the broadcast and the script whatever the registry holds.
     }

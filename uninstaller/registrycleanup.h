@@ -1,18 +1,24 @@
 // Takes this installation's texts out of the search path and the product's registry values.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace uninstall {
 
-// Removes text from s: every occurrence when all is set, else the first; case-sensitive.
-std::string RemoveText(const std::string& s, const std::string& text, bool all);
+// The ';'-separated list without its first item equal to item (blanks around items ignored),
+// and without the ';' that set that item off. ";2.20;2.26" less "2.26" is ";2.20".
+std::string RemoveListItem(const std::string& list, const std::string& item);
 
-// Takes text out of one string value of a key under HKEY_LOCAL_MACHINE and writes the value
-// back as a plain string. Does nothing when the key does not open; a value of another type
+// "InstallPath" after this installation is gone: empty when it names folder (trimmed, in any
+// letter case), else unchanged.
+std::string InstallPathWithout(const std::string& installPath, const std::string& folder);
+
+// Rewrites one value of a key under HKEY_LOCAL_MACHINE as a plain string: its text (empty when
+// missing) through change. Does nothing when the key does not open; a value of another type
 // raises.
 void RemoveFromRegistryValue(const std::string& key, const std::string& name,
-                             const std::string& text, bool all);
+                             const std::function<std::string(const std::string&)>& change);
 
 // The search-path entry out of "Path" (keeping the value's type), the folder out of
 // "InstallPath", the version out of "Versions". Raises nothing; stops at the first failure.

@@ -2,16 +2,27 @@
 
 #include "common/texts.h"
 
+#include <windows.h>
+
+#include <vector>
+
 namespace uninstall {
 
-const char* const ScriptTemplate[6] = {
+const char* const ScriptTemplate[] = {
+    "set tries=0",
     ":Repeat",
     "del \"#Uninstall\"",
-    "if exist \"#Uninstall\" goto Repeat",
+    "if not exist \"#Uninstall\" goto Removed",
+    "set /a tries+=1",
+    "if %tries% GEQ 30 goto Removed",
+    "ping -n 2 127.0.0.1 >nul",
+    "goto Repeat",
+    ":Removed",
     "del \"\\__temp.bat\"",
     "cd..",
     "rmdir /S /Q \"#InstallPath\"",
 };
+const std::size_t ScriptTemplateLines = sizeof ScriptTemplate / sizeof ScriptTemplate[0];
 const char* const ScriptFileName = "__temp.bat";
 
 std::string ScriptText(const std::string& installationFolder) {
@@ -26,6 +37,47 @@ std::string ScriptText(const std::string& installationFolder) {
     if (at != std::string::npos)
         text.replace(at, placeholder.size(), tarnwick::ReplaceAll(installationFolder, "%", "%%"));
     return text;
+}
+
+bool ToOemText(const std::string& ansi, std::string& oem) {
+    oem.clear();
+    if (ansi.empty()) return true;
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+    std::vector<wchar_t> wide(n);
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), n);
+    BOOL lost = FALSE;
+    int m = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, nullptr,
+                                &lost);
+    oem.resize(m);
+    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, &oem[0], m, nullptr, &lost);
+    return !lost;
+}
+
+std::string ScriptFolderName(const std::string& folder) {
+    std::string oem;
+    if (ToOemText(folder, oem)) return folder;
+    char buffer[MAX_PATH * 2];
+    DWORD n = GetShortPathNameA(folder.c_str(), buffer, sizeof buffer);
+    if (n > 0 && n < sizeof buffer && ToOemText(std::string(buffer, n), oem))
+        return std::string(buffer, n);
+    return {};
+}
+
+void ClearReadOnly(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesA(path.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            ClearReadOnly(path);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
 }
 
 } // namespace uninstall

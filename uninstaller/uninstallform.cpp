@@ -102,7 +102,8 @@ TForm1::TForm1() : TForm("TForm1") {
     L.SetBounds(660, 104, 185, 89);
     L.SetSorted(true);
     Memo4.SetBounds(460, 200, 185, 89);
-    for (const char* line : uninstall::ScriptTemplate) Memo4.Lines.Add(line);
+    for (std::size_t i = 0; i < uninstall::ScriptTemplateLines; ++i)
+        Memo4.Lines.Add(uninstall::ScriptTemplate[i]);
 
     Timer1.SetEnabled(false);
     Timer1.SetInterval(1);
@@ -142,6 +143,12 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
+    // From here on no key may press the hidden NO: no default button, no focus on the page.
+    Button2.SetDefault(false);
+    SetActiveControl(nullptr);
+    ::SetFocus(Handle());
+    Button1.SetEnabled(false);
+    Button2.SetEnabled(false);
     Panel2.Hide();
     Panel1.Show();
     Panel1.SetBounds(112, 1, Panel1.Width(), Panel1.Height());

@@ -45,3 +45,20 @@ TEST(SearchPath, EntryOfAFolderIsQuotedWithBinAndASemicolon) {
     EXPECT_EQ(SearchPathEntry(" \tC:\\Program Files\\Tarnwick2.26 "),
               "\"C:\\Program Files\\Tarnwick2.26\\Bin\";");
 }
+
+TEST(SearchPath, OnlyAWholeEntryIsRemoved) {
+    const std::string e = "\"C:\\T\\Bin\"";
+    struct Case {
+        std::string path, expected;
+    } cases[] = {
+        {"C:\\WINNT;" + e + ";", "C:\\WINNT;"},
+        {"A;" + e + ";B;" + e + ";", "A;B;" + e + ";"}, // the first one only
+        {"A;" + e, "A"},                                // the last item, without its ';'
+        {e + ";", ""},
+        {"A;\"C:\\T2\\Bin\";B", "A;\"C:\\T2\\Bin\";B"}, // another folder's entry
+        {"A;x" + e + ";B", "A;x" + e + ";B"},           // inside another item
+        {"A;\"c:\\t\\bin\";", "A;\"c:\\t\\bin\";"},     // in another case: not ours
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RemovePathEntry(c.path, " C:\\T "), c.expected) << c.path;
+}

@@ -3,12 +3,17 @@
 // the installer made. Exit code 0 when everything went as expected.
 //
 //   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
-//   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER]
+//                      [--folder FOLDER] [--menu NAME] [--refused TEXT]
+//   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER] [--enter]
 //   e2e_driver uninstall-command COMMANDLINE FOLDER   (as the system's list of programs starts it)
 //   e2e_driver run [--in FOLDER] [--wait-children] COMMANDLINE   (exit code: the program's)
+//
+// Every wait is bounded in minutes and ends as soon as what it waits for has happened, so a
+// loaded machine only makes a run slower.
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
 #include "classlib/win32/shelllink.h"
 #include "common/shortcuttable.h"
+#include "installer/controlids.h"
 
 #include <windows.h>
 
@@ -134,7 +139,7 @@ void Shot(const std::string& folder, const std::string& name, HWND window) {
         std::fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         std::fclose(f);
     }
-    for (int i = 0; i < 200 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    for (int i = 0; i < 1200 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(100);
 }
 
@@ -150,6 +155,7 @@ bool ProgressOf(HWND bar, int& position, int& top) {
 }
 
 // Polls every millisecond: the installer's extraction of the sample product is over in a few.
+// Bounds are in seconds and generous: they only end a run that is truly stuck.
 template <class F> bool WaitFor(F condition, int seconds) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < DWORD(seconds) * 1000;) {
         if (condition()) return true;
@@ -171,18 +177,18 @@ void AnswerBoxes(DWORD pid, const std::vector<std::string>& expected,
     int shown = 0;
     for (const std::string& text : expected) {
         HWND box = nullptr;
-        if (!WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 30)) {
+        if (!WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 300)) {
             Fail("no message box \"" + text + "\"");
             return;
         }
-        WaitFor([&] { return !BoxText(box).empty(); }, 5);
+        WaitFor([&] { return !BoxText(box).empty(); }, 60);
         if (BoxText(box) != text) Fail("message box \"" + BoxText(box) + "\"");
         if (!shots.empty()) {
             Sleep(300);
             Shot(shots, "question-" + std::to_string(++shown), box);
         }
         Press(box, IDYES);
-        WaitFor([&] { return !IsWindow(box); }, 10);
+        WaitFor([&] { return !IsWindow(box); }, 120);
     }
 }
 
@@ -233,6 +239,71 @@ void ShootWork(HANDLE thread, HWND bar, Busy busy, Reached reached, const std::s
     std::printf("note: the work ended before the %s page could be photographed\n", name.c_str());
 }
 
+// Photographs the installer's progress page at a fixed point of its run: its last step
+// announces the new search path to every top-level window and waits for each to answer. A
+// hidden window of ours holds that answer while the installer is frozen and photographed, so
+// the page is on the screen however fast or slow the machine is.
+class ProgressPageShot {
+public:
+    ProgressPageShot(const std::string& shots, HANDLE thread, HWND form)
+        : shots_(shots), thread_(thread), form_(form) {
+        if (shots_.empty()) return;
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        listener_ = CreateThread(nullptr, 0, Listen, this, 0, nullptr);
+        WaitForSingleObject(ready_, 60000);
+    }
+    ~ProgressPageShot() {
+        if (!listener_) return;
+        if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        WaitForSingleObject(listener_, 60000);
+        CloseHandle(listener_);
+        CloseHandle(ready_);
+    }
+    bool Taken() const { return taken_; }
+
+private:
+    static DWORD WINAPI Listen(void* self) {
+        auto* me = static_cast<ProgressPageShot*>(self);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "E2EProgressPageShot";
+        RegisterClassA(&wc);
+        // Broadcasts reach top-level windows only, hidden ones too.
+        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0,
+                                      nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrA(me->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(me));
+        SetEvent(me->ready_);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        return 0;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+        auto* me = reinterpret_cast<ProgressPageShot*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (message == WM_SETTINGCHANGE && me && !me->taken_ && lp &&
+            lstrcmpiA(reinterpret_cast<const char*>(lp), "Environment") == 0) {
+            SuspendThread(me->thread_);
+            Shot(me->shots_, "progress", me->form_);
+            ResumeThread(me->thread_);
+            me->taken_ = true;
+            return 0;
+        }
+        if (message == WM_CLOSE) {
+            DestroyWindow(window);
+            return 0;
+        }
+        if (message == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(window, message, wp, lp);
+    }
+
+    std::string shots_;
+    HANDLE thread_;
+    HWND form_;
+    HANDLE ready_ = nullptr, listener_ = nullptr;
+    HWND window_ = nullptr;
+    volatile bool taken_ = false;
+};
+
 // Starts a command line in a working folder.
 bool StartCommand(std::string command, const std::string& folder, PROCESS_INFORMATION& pi) {
     STARTUPINFOA si{};
@@ -260,26 +331,80 @@ void WaitForEnd(const PROCESS_INFORMATION& pi, const std::string& name, int seco
     if (code != 0) Fail(name + " ended with " + std::to_string(code));
 }
 
-int Install(const std::string& setup, bool yesTwice, bool cancel, const std::string& warning,
-            const std::string& shots) {
+struct InstallOptions {
+    bool yesTwice = false, cancel = false;
+    std::string warning, shots, folder, menu, refused;
+};
+
+struct IdSearch {
+    int Id;
+    HWND Found;
+};
+
+BOOL CALLBACK FindByIdProc(HWND child, LPARAM param) {
+    auto* s = reinterpret_cast<IdSearch*>(param);
+    if (GetDlgCtrlID(child) != s->Id) return TRUE;
+    s->Found = child;
+    return FALSE;
+}
+
+// Types a text into a field of a form, found by its id on whichever page holds it.
+void Type(HWND form, int id, const std::string& text) {
+    IdSearch search{id, nullptr};
+    EnumChildWindows(form, FindByIdProc, reinterpret_cast<LPARAM>(&search));
+    HWND field = search.Found;
+    if (!field) return Fail("no field " + std::to_string(id));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 60000, &result);
+}
+
+int Install(const std::string& setup, const InstallOptions& o) {
+    const bool yesTwice = o.yesTwice, cancel = o.cancel;
+    const std::string &warning = o.warning, &shots = o.shots;
     PROCESS_INFORMATION pi{};
     if (!Start(setup, pi)) return 1;
     HWND form = nullptr;
-    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; }, 60)) {
+    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; },
+                 300)) {
         Fail("the wizard window did not appear");
         TerminateProcess(pi.hProcess, 1);
         return 1;
     }
     HWND install = nullptr;
-    WaitFor([&] { return (install = FindChild(form, "Button", "Install")) != nullptr; }, 10);
+    WaitFor([&] { return (install = FindChild(form, "Button", "Install")) != nullptr; }, 120);
     if (!install) {
         Fail("no Install button");
         TerminateProcess(pi.hProcess, 1);
         return 1;
     }
+    // The fields get their proposals while the form is made: type once it is shown.
+    WaitFor([&] { return IsWindowVisible(form) != FALSE; }, 300);
+    if (!o.folder.empty()) Type(form, WizardId::Edit1, o.folder);
+    if (!o.menu.empty()) Type(form, WizardId::Edit2, o.menu);
     Sleep(300);
     Shot(shots, "welcome", form);
     Click(install);
+    if (!o.refused.empty()) {
+        // The refusal, then the wizard closed from its welcome page.
+        HWND box = nullptr;
+        if (!WaitFor([&] { return (box = FindMessageBox(pi.dwProcessId)) != nullptr; }, 300))
+            Fail("no refusal");
+        WaitFor([&] { return !BoxText(box).empty(); }, 60);
+        if (box && BoxText(box).rfind(o.refused, 0) != 0)
+            Fail("message box \"" + BoxText(box) + "\"");
+        if (box) Press(box, IDOK);
+        if (TextOf(install) != "Install") Fail("the wizard left its welcome page");
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
+        WaitForEnd(pi, "setup", 300);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return failures ? 1 : 0;
+    }
+    // The sample product is extracted in a few milliseconds, faster than Wine puts a busy
+    // program's painting on the screen: the page is photographed at the end of the run.
+    ProgressPageShot progressShot(cancel ? "" : shots, pi.hThread, form);
     if (yesTwice)
         AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts}, shots);
     else
@@ -287,26 +412,14 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
 
     if (cancel) {
         // The click waits in the queue for the next progress report.
-        if (!WaitFor([&] { return TextOf(install) == "Cancel"; }, 30)) Fail("no progress page");
+        if (!WaitFor([&] { return TextOf(install) == "Cancel"; }, 300)) Fail("no progress page");
         Shot(shots, "progress", form);
         Click(install);
         AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
     } else {
-        WaitFor([&] { return TextOf(install) != "Install"; }, 30);
-        if (!shots.empty())
-            // The sample product is extracted in a few milliseconds, faster than Wine puts a
-            // busy program's painting on the screen; the page is photographed while setup makes
-            // the shortcuts after the extraction, once its last state has reached the screen.
-            ShootWork(
-                pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
-                [&] { return TextOf(install) == "Cancel"; },
-                [](int position, int top) {
-                    if (position < top) return false;
-                    Sleep(100);
-                    return true;
-                },
-                shots, "progress");
-        if (!WaitFor([&] { return TextOf(install) == "Close"; }, 120)) Fail("no finished page");
+        WaitFor([&] { return TextOf(install) != "Install"; }, 300);
+        if (!WaitFor([&] { return TextOf(install) == "Close"; }, 600)) Fail("no finished page");
+        if (!shots.empty() && !progressShot.Taken()) Fail("no photograph of the progress page");
         Sleep(300);
         Shot(shots, "finished", form);
         HWND box = FindMessageBox(pi.dwProcessId);
@@ -316,7 +429,7 @@ int Install(const std::string& setup, bool yesTwice, bool cancel, const std::str
             Fail("warnings column: \"" + warnings + "\"");
         Click(install);
     }
-    WaitForEnd(pi, "setup", 60);
+    WaitForEnd(pi, "setup", 300);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
@@ -350,13 +463,13 @@ void WaitForChildren(DWORD parent, int seconds) {
 
 // Starts Uninstall.exe in its own folder, as its shortcut does (or by a command line in another
 // folder), answers YES, and waits for it and for its removal script to end.
-int Uninstall(const std::string& program, const std::string& shots, const std::string& command = "",
-              const std::string& folder = "") {
+int Uninstall(const std::string& program, const std::string& shots, bool enter,
+              const std::string& command = "", const std::string& folder = "") {
     PROCESS_INFORMATION pi{};
     if (!(command.empty() ? Start(program, pi) : StartCommand(command, folder, pi))) return 1;
     HWND form = nullptr, yes = nullptr;
-    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 60) ||
-        !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 10)) {
+    if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Uninstall")) != nullptr; }, 300) ||
+        !WaitFor([&] { return (yes = FindChild(form, "Button", "YES")) != nullptr; }, 120)) {
         HWND box = FindMessageBox(pi.dwProcessId);
         Fail(box ? "message box \"" + BoxText(box) + "\""
                  : "the uninstaller's window did not appear");
@@ -366,16 +479,25 @@ int Uninstall(const std::string& program, const std::string& shots, const std::s
     Sleep(300);
     Shot(shots, "confirm", form);
     Click(yes);
+    const auto running = [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; };
+    // The run has begun once its page is up; until then the click may still be queued.
+    WaitFor([&] { return !running() || !IsWindowVisible(yes); }, 300);
+    if (enter && running()) {
+        // Enter as the dialog manager passes it on, and as a key to the focused window.
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        HWND focus = GetGUIThreadInfo(pi.dwThreadId, &gui) && gui.hwndFocus ? gui.hwndFocus : form;
+        PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(focus, WM_KEYUP, VK_RETURN, 0);
+        PostMessageA(form, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
     if (!shots.empty())
         ShootWork(
             pi.hThread, FindChild(form, PROGRESS_CLASSA, ""),
-            [&] {
-                return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && !IsWindowVisible(yes);
-            },
-            [](int position, int top) { return top > 0 && position * 2 <= top; }, shots,
-            "progress");
-    WaitForEnd(pi, "the uninstaller", 120);
-    WaitForChildren(pi.dwProcessId, 60);
+            [&] { return running() && !IsWindowVisible(yes); },
+            [](int position, int top) { return top > 0 && position < top; }, shots, "progress");
+    WaitForEnd(pi, "the uninstaller", 600);
+    WaitForChildren(pi.dwProcessId, 300);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
@@ -468,23 +590,30 @@ int Links(const std::string& menu, const std::string& folder) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "install") {
-        bool yesTwice = false, cancel = false;
-        std::string shots, warning;
+        InstallOptions o;
         for (size_t i = 2; i < args.size(); ++i) {
-            if (args[i] == "--yes-twice") yesTwice = true;
-            if (args[i] == "--cancel") cancel = true;
-            if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
-            if (args[i] == "--warning" && i + 1 < args.size()) warning = args[++i];
+            const bool more = i + 1 < args.size();
+            if (args[i] == "--yes-twice") o.yesTwice = true;
+            if (args[i] == "--cancel") o.cancel = true;
+            if (args[i] == "--shots" && more) o.shots = args[++i];
+            if (args[i] == "--warning" && more) o.warning = args[++i];
+            if (args[i] == "--folder" && more) o.folder = args[++i];
+            if (args[i] == "--menu" && more) o.menu = args[++i];
+            if (args[i] == "--refused" && more) o.refused = args[++i];
         }
-        return Install(args[1], yesTwice, cancel, warning, shots);
+        return Install(args[1], o);
     }
     if (args.size() >= 2 && args[0] == "uninstall") {
         std::string shots;
-        if (args.size() == 4 && args[2] == "--shots") shots = args[3];
-        return Uninstall(args[1], shots);
+        bool enter = false;
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
+            if (args[i] == "--enter") enter = true;
+        }
+        return Uninstall(args[1], shots, enter);
     }
     if (args.size() == 3 && args[0] == "uninstall-command")
-        return Uninstall("", "", args[1], args[2]);
+        return Uninstall("", "", false, args[1], args[2]);
     if (args.size() >= 2 && args[0] == "run") {
         std::string folder;
         bool waitChildren = false;

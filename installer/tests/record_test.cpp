@@ -1,5 +1,6 @@
 #include "installer/installrecord.h"
 #include "installer/registrywriter.h"
+#include "installer/versions.h"
 
 #include "classlib/win32/registry.h"
 #include "common/registrykeys.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace setup;
@@ -27,26 +29,50 @@ struct Warnings {
     }
 };
 
-TEST(VersionRules, ByteWiseComparison) {
+TEST(VersionRules, DottedNumbersCompareComponentByComponent) {
     struct Case {
-        const char* a;
-        const char* b;
-        bool greater;
+        const char *a, *b;
+        int expected; // 2: not comparable
     } cases[] = {
-        {"2.8", "2.10", true},    {"2.10", "2.8", false}, {"2.26", "2.26", false},
-        {"", "2.26", false},      {"2.26", "", true},     {"a", "B", true},
-        {"2.26.1", "2.26", true}, {"\xe9", "z", true},
+        {"2.10", "2.9", 1},
+        {"2.9", "2.10", -1},
+        {"2.26.1", "2.26", 1},
+        {"2.26", "2.26.0", 0},
+        {"2.26", "2.26", 0},
+        {" 2.26 ", "2.26", 0},
+        {"02.26", "2.26", 0},
+        {"10", "9.99", 1},
+        {"123456789012345678901", "123456789012345678900", 1},
+        {"", "2.26", 2},
+        {"2.26", "", 2},
+        {"2..6", "2.6", 2},
+        {"2.26a", "2.26", 2},
+        {"2,26", "2.26", 2},
+        {".26", "0.26", 2},
+        {"2.26.", "2.26", 2},
+        {"-1", "1", 2},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(VersionGreaterBytewise(c.a, c.b), c.greater) << c.a << " vs " << c.b;
+    for (const Case& c : cases) {
+        std::optional<int> got = CompareVersions(c.a, c.b);
+        if (c.expected == 2)
+            EXPECT_FALSE(got.has_value()) << c.a << " vs " << c.b;
+        else
+            EXPECT_EQ(got.value_or(5), c.expected) << c.a << " vs " << c.b;
+    }
 }
 
-TEST(VersionRules, VersionNumbersUseADotWhateverTheLocale) {
-    EXPECT_DOUBLE_EQ(VersionNumber("02.26"), 2.26);
-    EXPECT_DOUBLE_EQ(VersionNumber("0"), 0.0);
-    EXPECT_DOUBLE_EQ(VersionNumber("0.26"), 0.26);
-    for (const char* bad : {"", "2.2.6", "2,26", "0x10", "inf", "2.26a", "."})
-        EXPECT_THROW(VersionNumber(bad), std::exception) << bad;
+TEST(VersionRules, FolderRefusalTest) {
+    struct Case {
+        const char *installed, *payload;
+        bool refused;
+    } cases[] = {
+        {"2.8", "2.10", false},   {"2.10", "2.9", true}, {"2.26", "2.26", false},
+        {"2.26.1", "2.26", true}, {"", "2.26", false}, // a record without a version
+        {"0.1", "", true},                             // no version file: byte by byte
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstalledVersionNewer(c.installed, c.payload), c.refused)
+            << c.installed << " over " << c.payload;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -85,11 +111,14 @@ TEST_F(RegistryTest, RegisteredVersionsAgainstThePayload) {
         {nullptr, "2.26", false, false},
         {";2.20;2.26", "2.26", false, false},
         {";2.20;2.26", "2.20", true, false},
-        {"2.26", "0.3", false, false}, // the first character is the separator: '.26'
-        {"2.26", "0.2", true, false},
-        {";2.26", "", true, true},      // an empty version does not convert
-        {";2.2.6", "2.26", true, true}, // nor does a version with two dots
+        {";2.9", "2.10", false, false},
+        {";2.10", "2.9", true, false},
+        {";2.26.1", "2.26", true, false},
+        {";2.26.0;;", "2.26", false, false},
+        {"2.26", "2.20", true, false}, // a list without its leading ';'
         {"", "2.26", false, false},
+        {";2.26", "", false, true},        // a payload version that does not parse: no question
+        {";3.0;x.1", "2.26", false, true}, // nor does a registered one
     };
     for (const Case& c : cases) {
         registrytest::DeleteKeyTree(kCompanyKey);
@@ -97,11 +126,17 @@ TEST_F(RegistryTest, RegisteredVersionsAgainstThePayload) {
         warnings.Lines.clear();
         EXPECT_EQ(NewerVersionRegistered(c.payload, warnings.Sink()), c.newer)
             << (c.versions ? c.versions : "(no key)") << " / " << c.payload;
-        EXPECT_EQ(!warnings.Lines.empty(), c.warned) << c.payload;
-        if (c.warned) {
-            EXPECT_EQ(warnings.Lines[0], "Could not retrieve software version from Registry.");
-        }
+        EXPECT_EQ(warnings.Lines,
+                  c.warned ? std::vector<std::string>{"Could not retrieve software version from "
+                                                      "Registry."}
+                           : std::vector<std::string>{})
+            << c.payload;
     }
+    // A list that cannot be read as text: the warning, and the question.
+    registrytest::SetDword(ProductKey, "Versions", 3);
+    warnings.Lines.clear();
+    EXPECT_TRUE(NewerVersionRegistered("2.26", warnings.Sink()));
+    EXPECT_EQ(warnings.Lines.size(), 1u);
 }
 
 TEST_F(RegistryTest, OnlyTheFirstFiftyVersionsCount) {
@@ -114,22 +149,20 @@ TEST_F(RegistryTest, OnlyTheFirstFiftyVersionsCount) {
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
-// A user locale with a decimal comma must not turn every version into a failure.
+// A user locale with a decimal comma must not change how versions compare.
 TEST_F(RegistryTest, CommaLocaleStillReadsVersions) {
-    HKEY intl;
-    ASSERT_EQ(
-        RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_ALL_ACCESS, &intl),
-        ERROR_SUCCESS);
-    char old[16] = ".";
-    DWORD size = sizeof old;
-    RegQueryValueExA(intl, "sDecimal", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size);
-    RegSetValueExA(intl, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(","), 2);
-    SetVersions(";2.20;2.26");
-    bool newer = NewerVersionRegistered("2.26", warnings.Sink());
-    RegSetValueExA(intl, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(old),
-                   static_cast<DWORD>(strlen(old) + 1));
-    RegCloseKey(intl);
-    EXPECT_FALSE(newer);
+    char old[16] = "";
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old, sizeof old), 0);
+    ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ","));
+    char now[16] = "";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, now, sizeof now);
+    SetVersions(";2.20;2.10");
+    bool newer = NewerVersionRegistered("2.9", warnings.Sink());
+    bool older = NewerVersionRegistered("2.26", warnings.Sink());
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old);
+    ASSERT_STREQ(now, ",") << "the locale did not take the decimal comma";
+    EXPECT_TRUE(newer);
+    EXPECT_FALSE(older);
     EXPECT_TRUE(warnings.Lines.empty());
 }
 

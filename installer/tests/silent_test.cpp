@@ -161,21 +161,33 @@ TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
 }
 
 TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
-    // The Start Menu step refuses after the installation folder was made for it.
     const std::string folder = target / "new";
+    const std::string chosenName = menuName;
+
+    // A name no Start Menu folder can have is refused before anything is made.
     menuName = "bad|name";
     EXPECT_EQ(Install(folder), setup::seRefused);
-    EXPECT_NE(Log().find("Message: Invalid Start Menu Folder Name or Access Denied!"),
+    EXPECT_NE(Log().find("Message: The Start Menu folder name \"bad|name\" cannot be used."),
               std::string::npos)
         << Log();
     EXPECT_NE(Log().find("Result: installation refused (exit code 2)"), std::string::npos);
+    EXPECT_FALSE(FolderExists(folder));
+
+    // The Start Menu step refuses after the installation folder was made for it: a file
+    // stands where the Start Menu folder would go.
+    menuName = chosenName;
+    WriteWholeFile(StartMenuPath(menuName), "in the way");
+    EXPECT_EQ(Install(folder), setup::seRefused);
+    DeleteFileA(StartMenuPath(menuName).c_str());
+    EXPECT_NE(Log().find("Message: Invalid Start Menu Folder Name or Access Denied!"),
+              std::string::npos)
+        << Log();
     EXPECT_FALSE(FolderExists(folder));
     EXPECT_EQ(Value("DisplayName"), "<no key>");
 
     // A folder that was there before stays, with what it held.
     CreateDirectoryA(folder.c_str(), nullptr);
     WriteWholeFile(folder + "\\Install.ini", "[Tarnwick]\r\nVersion=3.0\r\n");
-    menuName = "Tarnwick silent refused";
     EXPECT_EQ(Install(folder), setup::seRefused);
     EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"), "[Tarnwick]\r\nVersion=3.0\r\n");
     EXPECT_FALSE(FolderExists(StartMenuPath(menuName)));

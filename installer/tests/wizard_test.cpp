@@ -6,7 +6,9 @@
 #include "common/appsentry.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
+#include "installer/folderowner.h"
 #include "installer/folderpicker.h"
+#include "installer/startmenuname.h"
 #include "installer/wizard.h"
 
 #include "testsupport/registrysandbox.h"
@@ -160,11 +162,13 @@ TEST_F(WizardTest, WithoutVersionFileTheNamesEndBare) {
 
 TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
     StartAt("payload.zip", "2.10", target / "inst");
-    // A byte-wise greater recorded version refuses; the same version proceeds further.
+    // A newer recorded version refuses (2.11 > 2.10, though not byte by byte).
     CreateDirectoryA((target / "inst").c_str(), nullptr);
-    WriteWholeFile(target / "inst\\Install.ini", "[Tarnwick]\r\nVersion=2.8\r\n");
+    WriteWholeFile(target / "inst\\Install.ini", "[Tarnwick]\r\nVersion=2.11\r\n");
     Form1->Button1.Click();
     ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Text, "Selected Directory has a newer version of Tarnwik "
+                                     "installed,Please specify a different path");
     EXPECT_EQ(dialogs.Calls[0].Buttons, TMsgDlgButtons(mbOK));
     EXPECT_EQ(VisiblePage(), 0);
 
@@ -204,13 +208,17 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
     EXPECT_EQ(Form1->Width(), kNarrowWidth);
     EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_FALSE(FolderExists(target / "new")); // the refused run takes back what it made
 
-    // A Start Menu name a folder cannot have.
+    // A Start Menu name a folder cannot have is refused before anything is made.
     dialogs.Calls.clear();
-    Form1->Edit2.SetText("bad|name");
+    Form1->Edit2.SetText(" bad|name ");
     Form1->Button1.Click();
     ASSERT_EQ(dialogs.Calls.size(), 1u);
-    EXPECT_EQ(dialogs.Calls[0].Text, "Invalid Start Menu Folder Name or Access Denied!");
+    EXPECT_EQ(dialogs.Calls[0].Text,
+              "The Start Menu folder name \"bad|name\" cannot be used. Please type a name that is "
+              "not empty, has none of the characters \\ / : * ? \" < > |, does not end in a dot "
+              "and is not one of the Start Menu's own folders such as Startup.");
     EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
 }
 
@@ -247,9 +255,10 @@ TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
         std::string full = folder + row.Target;
         EXPECT_TRUE(SameText(info.Target, full)) << info.Target << " / " << full;
         EXPECT_EQ(info.Arguments, row.Arguments);
-        EXPECT_TRUE(
-            SameText(info.WorkingDirectory + (info.WorkingDirectory.back() == '\\' ? "" : "\\"),
-                     full.substr(0, full.rfind('\\') + 1)));
+        std::string workingDirectory = info.WorkingDirectory;
+        if (workingDirectory.empty() || workingDirectory.back() != '\\') workingDirectory += '\\';
+        EXPECT_TRUE(SameText(workingDirectory, full.substr(0, full.rfind('\\') + 1)))
+            << info.WorkingDirectory;
     }
 
     DWORD type = 0;
@@ -283,6 +292,8 @@ TEST_F(WizardTest, FailedEntryBecomesAWarning) {
     ASSERT_EQ(Form1->errMemo.Lines.Count(), 1);
     EXPECT_EQ(Form1->errMemo.Lines[0].rfind("Could not extract bin/tarnsh.exe: ", 0), 0u)
         << Form1->errMemo.Lines[0];
+    EXPECT_EQ(Form1->errMemo.Lines[0].find("Unexpected error"), std::string::npos)
+        << "the entry's own failure";
     EXPECT_EQ(Form1->Width(), kWideWidth);
     EXPECT_EQ(ReadWholeFile(target / "inst\\readme.txt").size(), 460u);
 }
@@ -294,13 +305,18 @@ TEST_F(WizardTest, CancelDuringTheRunStopsTheExtraction) {
     PostClick(*Form1, Form1->Button1); // handled in the first progress report
     Form1->Button1.Click();
     EXPECT_EQ(dialogs.Texts().back(), "Are you sure that you want to cancel the installation?");
-    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
+    const std::vector<std::string> warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "Could not finalize unzipping the files");
+    EXPECT_EQ(warnings[1].rfind("The installation was rolled back: ", 0), 0u) << warnings[1];
     EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
     EXPECT_TRUE(Form1->FinishPending);
     EXPECT_TRUE(Application->Terminated());
-    EXPECT_EQ(ReadWholeFile(target / "inst\\readme.txt"), "<missing>");
     EXPECT_TRUE(Form1->AbUnZipper1.Archive != nullptr); // never closed under the extraction
+    // Nothing of the run is left: the folder, its log, the two Start Menu folders.
+    EXPECT_FALSE(PathExists(target / "inst"));
+    EXPECT_FALSE(PathExists(StartMenuPath(menuName)));
 }
 
 TEST_F(WizardTest, CancelDeclinedLetsTheRunFinish) {
@@ -314,7 +330,7 @@ TEST_F(WizardTest, CancelDeclinedLetsTheRunFinish) {
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
 }
 
-TEST_F(WizardTest, CancelInTheLastReportStillFinishes) {
+TEST_F(WizardTest, CancelInTheLastReportCancels) {
     StartAt("payload.zip", "2.26", target / "inst");
     dialogs.Answer(mrYes);
     dialogs.Answer(mrYes);
@@ -325,11 +341,12 @@ TEST_F(WizardTest, CancelInTheLastReportStillFinishes) {
         if (i->DiskFileName == "readme.txt") PostClick(*Form1, Form1->Button1);
     };
     Form1->Button1.Click();
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
-    EXPECT_EQ(VisiblePage(), 2);
-    EXPECT_FALSE(Form1->FinishPending);
-    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
-    EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini"), "<missing>");
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_TRUE(Form1->FinishPending) << "the finishing sequence did not run";
+    EXPECT_EQ(Warnings().size(), 2u);
+    EXPECT_FALSE(PathExists(target / "inst"));
+    EXPECT_EQ(GetValue(ProductKey, "Versions"), "<no key>");
 }
 
 TEST_F(WizardTest, FailedExtractionStaysOnTheProgressPage) {
@@ -337,7 +354,9 @@ TEST_F(WizardTest, FailedExtractionStaysOnTheProgressPage) {
     Form1->AbUnZipper1.CloseArchive(); // the extraction call then fails as a whole
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not finalize unzipping the files"});
+    ASSERT_EQ(Warnings().size(), 2u);
+    EXPECT_EQ(Warnings()[0], "Could not finalize unzipping the files");
+    EXPECT_FALSE(PathExists(target / "inst")) << "the folder this run made is gone";
     EXPECT_EQ(Form1->WizardState, uint32_t(wsInstalling));
     EXPECT_EQ(VisiblePage(), 1);
     EXPECT_EQ(Form1->Button1.Caption(), "Cancel");
@@ -375,10 +394,22 @@ TEST_F(WizardTest, FinishedPageWithoutFontsConfiguration) {
     EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kException);
     EXPECT_FALSE(Application->Terminated());
     EXPECT_EQ(VisiblePage(), 2);
-    // The close box ends the program without the step and without a question.
+    // The close box tries the step once more, shows its failure and ends the program.
     Form1->Close();
-    EXPECT_EQ(dialogs.Calls.size(), 1u);
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    EXPECT_EQ(dialogs.Calls[1].kind, TDialogCall::kException);
     EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(WizardTest, TheCloseBoxOfTheFinishedPageConfiguresTheFonts) {
+    StartAt("payload.zip", "2.26", " " + (target / "inst") + " ");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    Form1->Close();
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(ReadWholeFile(target / "inst\\etc\\fonts\\fonts.conf").find("#FONTDIR#"),
+              std::string::npos);
 }
 
 TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
@@ -397,6 +428,7 @@ TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
     DWORD type = 0;
     std::string text = GetValue(EnvironmentKey, "Path", &type);
     std::string entry = "\"" + (target / "inst") + "\\Bin\";";
+    ASSERT_NE(text.find(entry), std::string::npos) << text;
     EXPECT_EQ(text.find(entry), text.rfind(entry)); // removed, then added once
     EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.26;2.26");
 }
@@ -421,16 +453,97 @@ TEST_F(WizardTest, NewerRegisteredVersionAndNoKeepsTheEnvironment) {
     EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";3.0;2.26");
 }
 
-TEST_F(WizardTest, LeadingBlankInTheStartMenuNameMakesNoShortcuts) {
+TEST_F(WizardTest, TheStartMenuNameIsTrimmedOnceForFoldersLinksAndRecord) {
     StartAt("payload.zip", "2.26", target / "inst");
-    Form1->Edit2.SetText(" " + menuName);
+    Form1->Edit2.SetText(" " + menuName + " ");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
     EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
-    EXPECT_TRUE(FolderExists(StartMenuPath(" " + menuName) + "\\Manuals"));
-    EXPECT_EQ(GetFileAttributesA((StartMenuPath(menuName) + "\\tarnsh.lnk").c_str()),
-              INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(PathExists(StartMenuPath(" " + menuName)));
+    EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\tarnsh.lnk"));
+    EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\Manuals\\tarnwick-news.lnk"));
+    EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini")
+                  .find("StartMenuFolder=" + StartMenuPath(menuName) + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
+}
+
+TEST(StartMenuNames, OnlyAFolderOfTheProductsOwn) {
+    for (const char* good : {"Tarnwick-win v2.26", "Tarnwick 2.26 (test)", "T", "a.b", "\xDC"})
+        EXPECT_TRUE(setup::StartMenuNameUsable(good)) << good;
+    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "C:", "a*", "a?", "\"a\"", "<a>", "a|b",
+                            "name.", "Startup", "startup", "Administrative Tools", "a\tb"})
+        EXPECT_FALSE(setup::StartMenuNameUsable(bad)) << bad;
+}
+
+TEST(FolderOwners, OnlyANewEmptyOrTarnwickFolderIsOurs) {
+    ScratchFolder root;
+    struct Case {
+        const char* name;
+        const char* file;    // made in the folder, null for none
+        const char* content; // its content
+        setup::TFolderOwner owner;
+    } cases[] = {
+        {"missing", nullptr, nullptr, setup::TFolderOwner::foMissing},
+        {"empty", "", nullptr, setup::TFolderOwner::foEmpty},
+        {"earlier", "Install.ini", "[Tarnwick]\r\nVersion=2.20\r\n",
+         setup::TFolderOwner::foTarnwick},
+        {"user", "letter.doc", "mine", setup::TFolderOwner::foForeign},
+        {"otherini", "Install.ini", "[Other]\r\nVersion=1\r\n", setup::TFolderOwner::foForeign},
+        {"subfolder", "sub", nullptr, setup::TFolderOwner::foForeign},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = root / c.name;
+        if (c.file) CreateDirectoryA(folder.c_str(), nullptr);
+        if (c.file && *c.file && c.content) WriteWholeFile(folder + "\\" + c.file, c.content);
+        if (c.file && *c.file && !c.content)
+            CreateDirectoryA((folder + "\\" + c.file).c_str(), nullptr);
+        EXPECT_EQ(setup::FolderOwner(folder), c.owner) << c.name;
+    }
+}
+
+TEST_F(WizardTest, AFolderHoldingTheUsersFilesIsRefused) {
+    StartAt("payload.zip", "2.26", target / "mine");
+    CreateDirectoryA((target / "mine").c_str(), nullptr);
+    WriteWholeFile(target / "mine\\letter.doc", "mine");
+    Form1->Button1.Click();
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"The folder " + (target / "mine") +
+                                       " already holds files that do not belong to a Tarnwick "
+                                       "installation. Uninstalling Tarnwick removes its folder "
+                                       "with everything in it, so please choose an empty or a new "
+                                       "folder."});
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_EQ(ReadWholeFile(target / "mine\\letter.doc"), "mine");
+    EXPECT_FALSE(PathExists(StartMenuPath(menuName)));
+}
+
+TEST_F(WizardTest, ACancelledReinstallKeepsWhatWasThere) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    Application->Reset();
+    WriteWholeFile(target / "inst\\bin\\mine.txt", "mine");
+    DeleteFileA((target / "inst\\bin\\tarnsh.exe").c_str()); // the run makes it anew
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes); // update the shortcuts
+    dialogs.Answer(mrYes); // and the manuals' shortcuts
+    dialogs.Answer(mrYes); // cancel the installation
+    // Cancelled once bin/tarnsh.exe has been extracted again.
+    auto itemHandler = Form1->AbUnZipper1.OnArchiveItemProgress;
+    Form1->AbUnZipper1.OnArchiveItemProgress = [&](TObject* s, TAbArchiveItem* i, uint8_t p,
+                                                   bool& a) {
+        itemHandler(s, i, p, a);
+        if (i->DiskFileName == "doc\\man\\tarnsh.pdf") PostClick(*Form1, Form1->Button1);
+    };
+    Form1->Button1.Click();
+    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(ReadWholeFile(target / "inst\\bin\\mine.txt"), "mine");
+    EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini"), "<missing>");
+    EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\tarnsh.lnk"));
+    EXPECT_FALSE(PathExists(target / "inst\\bin\\tarnsh.exe")) << "made by the cancelled run";
 }
 
 TEST_F(WizardTest, BrowseCancelKeepsTheTrimmedPath) {

@@ -116,7 +116,7 @@ TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
     EXPECT_EQ(GetValue(Env, "Path", &type), "%SystemRoot%\\system32;");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
-    EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.20;");
+    EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.20");
 }
 
 } // namespace

@@ -30,23 +30,33 @@ protected:
 
 } // namespace
 
-TEST(TextRemoval, FirstOrEveryOccurrenceCaseSensitive) {
+TEST(RegistryItems, VersionsLoseOneWholeItem) {
     struct Case {
-        const char *s, *text;
-        bool all;
-        const char* expected;
+        const char *list, *version, *expected;
     } cases[] = {
-        {";2.20;2.26", "2.26", false, ";2.20;"},
-        {";2.26;2.26", "2.26", false, ";;2.26"},
-        {";2.260;2.26", "2.26", false, ";0;2.26"},
-        {"C:\\T;C:\\T", "C:\\T", true, ";"},
-        {"aaa", "aa", true, "a"}, // occurrences do not overlap
-        {"C:\\t", "C:\\T", true, "C:\\t"},
-        {"abc", "", true, "abc"},
+        {";2.20;2.26", "2.26", ";2.20"},   {";2.26;2.26", "2.26", ";2.26"},
+        {";2.260;2.26", "2.26", ";2.260"}, {";2.260", "2.26", ";2.260"},
+        {";2.26;2.20", "2.26", ";2.20"},   {"2.26", "2.26", ""},
+        {"2.26;2.20", "2.26", "2.20"},     {";2.20", "", ";2.20"},
+        {";2.20; 2.26 ", "2.26", ";2.20"}, {"", "2.26", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RemoveText(c.s, c.text, c.all), c.expected) << c.s << " - " << c.text;
-    EXPECT_EQ(tarnwick::SearchPathEntry(" \t" + Folder + " "), Entry);
+        EXPECT_EQ(RemoveListItem(c.list, c.version), c.expected) << c.list << " - " << c.version;
+}
+
+TEST(RegistryItems, InstallPathEmptiedOnlyWhenItIsTheFolder) {
+    struct Case {
+        const char *installPath, *folder, *expected;
+    } cases[] = {
+        {"C:\\T", "C:\\T", ""},
+        {"c:\\t ", " C:\\T", ""},
+        {"C:\\T2", "C:\\T", "C:\\T2"},
+        {"C:\\T;C:\\T", "C:\\T", "C:\\T;C:\\T"},
+        {"D:\\Other", "C:\\T", "D:\\Other"},
+        {"", "C:\\T", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstallPathWithout(c.installPath, c.folder), c.expected) << c.installPath;
 }
 
 TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
@@ -60,9 +70,9 @@ TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
     EXPECT_EQ(GetValue(Env, "Path", &type), "%SystemRoot%;C:\\WINNT;D:\\x;" + Entry)
         << "only the first entry goes";
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
-    EXPECT_EQ(GetValue(Product, "InstallPath", &type), ";");
+    EXPECT_EQ(GetValue(Product, "InstallPath", &type), Folder + ";" + Folder) << "not this folder";
     EXPECT_EQ(type, DWORD(REG_SZ));
-    EXPECT_EQ(GetValue(Product, "Versions", &type), ";;2.26");
+    EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.26");
 
     // A plain string stays plain; a path without the entry is written back unchanged.
     SetValue(Env, "Path", REG_SZ, "C:\\WINNT;\"c:\\program files\\tarnwick2.26\\Bin\";");
@@ -98,10 +108,16 @@ TEST_F(RegistryCleanup, NumericVersionsStopsTheStepAfterTheOthers) {
     EXPECT_EQ(type, DWORD(REG_DWORD)) << "left as it was";
 }
 
-TEST(SelfRemovalScript, SixLinesWithTheFolderQuoted) {
-    EXPECT_EQ(ScriptText(Folder), ":Repeat\r\n"
+TEST(SelfRemovalScript, RetriesPausedAndBoundedThenRemovesTheFolder) {
+    EXPECT_EQ(ScriptText(Folder), "set tries=0\r\n"
+                                  ":Repeat\r\n"
                                   "del \"Uninstall.exe\"\r\n"
-                                  "if exist \"Uninstall.exe\" goto Repeat\r\n"
+                                  "if not exist \"Uninstall.exe\" goto Removed\r\n"
+                                  "set /a tries+=1\r\n"
+                                  "if %tries% GEQ 30 goto Removed\r\n"
+                                  "ping -n 2 127.0.0.1 >nul\r\n"
+                                  "goto Repeat\r\n"
+                                  ":Removed\r\n"
                                   "del \"\\__temp.bat\"\r\n"
                                   "cd..\r\n"
                                   "rmdir /S /Q \"C:\\Program Files\\Tarnwick2.26\"");
@@ -149,4 +165,15 @@ TEST(InstallPaths, RecordMustDescribeTheProgramsOwnFolder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckInstallationFolder(c.recorded, own), c.expected) << c.recorded;
+}
+
+TEST(SelfRemovalScript, WrittenInTheOemCodePage) {
+    // The ANSI code page here is 1252 and the OEM one 437: the same letter, another byte.
+    std::string oem;
+    ASSERT_TRUE(ToOemText("C:\\T \xDC 100% & x", oem));
+    EXPECT_EQ(oem, "C:\\T \x9A 100% & x");
+    EXPECT_FALSE(ToOemText("C:\\\xA4", oem)) << "the currency sign has no OEM 437 form";
+    EXPECT_EQ(ScriptFolderName("C:\\Program Files\\T \xDC"), "C:\\Program Files\\T \xDC");
+    // A folder with no OEM form and no short name (it does not exist): the user is told.
+    EXPECT_EQ(ScriptFolderName("C:\\missing\\\xA4"), "");
 }

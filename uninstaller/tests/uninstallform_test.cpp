@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace registrytest;
 using tarnwick::EnvironmentKey;
 using tarnwick::ProductKey;
@@ -60,7 +62,10 @@ protected:
 TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
     inst.Add("bin/tool.exe");
     Start();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgNoRecord});
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{
+                  "Installer could not locate the configuration file (Install.ini)!\n Make sure "
+                  "you run the uninstaller in the base folder of Tarnwick."});
     EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kShowMessage);
     EXPECT_TRUE(Application->Terminated());
     Application->Run(); // returns at once
@@ -70,7 +75,10 @@ TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
 TEST_F(UninstallForm, WithoutTheLogOnlyTheSecondMessageIsShown) {
     inst.WriteRecord();
     Start();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgNoLog});
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{
+                  "Installer could not locate the Installation Log file! \n Make sure you run "
+                  "the uninstaller in the base folder of Tarnwick."});
     EXPECT_TRUE(Application->Terminated());
     EXPECT_TRUE(inst.Exists("Install.ini"));
 }
@@ -85,7 +93,11 @@ TEST_F(UninstallForm, ARecordOfAnotherFolderIsRefusedAndNothingChanges) {
         inst.WriteLog({"bin/tool.exe"});
         inst.WriteRecord(recorded);
         Start();
-        EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{uninstall::MsgRecordNotThisFolder})
+        EXPECT_EQ(dialogs.Texts(),
+                  std::vector<std::string>{
+                      "The configuration file (Install.ini) does not describe the folder of this "
+                      "uninstaller, so nothing was removed.\n Make sure you run the uninstaller "
+                      "in the base folder of Tarnwick."})
             << recorded;
         EXPECT_TRUE(Application->Terminated());
     }
@@ -125,8 +137,8 @@ TEST_F(UninstallForm, PagesAndControls) {
     EXPECT_GE(form->Panel1.Top(), form->ClientHeight()) << "the progress page waits out of sight";
     EXPECT_GE(form->Memo1.Left(), form->ClientWidth());
     EXPECT_FALSE(form->Timer1.Enabled());
-    EXPECT_EQ(form->Memo4.Lines.Count(), 6);
-    EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"#InstallPath\"");
+    EXPECT_EQ(form->Memo4.Lines.Count(), 12);
+    EXPECT_EQ(form->Memo4.Lines[11], "rmdir /S /Q \"#InstallPath\"");
 }
 
 TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
@@ -282,16 +294,16 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     EXPECT_FALSE(inst.Exists("InstallLog.Txt"));
     DWORD type;
     EXPECT_EQ(GetValue(ProductKey, "InstallPath", &type), "");
-    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.20;");
+    EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.20");
 
     EXPECT_EQ(startedScript, inst.folder + "\\__temp.bat");
     EXPECT_EQ(startedIn, inst.folder + "\\");
     EXPECT_FALSE(PathExists(inst.root / "__temp.bat"));
-    EXPECT_EQ(ReadWholeFile(inst.folder + "\\__temp.bat"),
-              ":Repeat\r\ndel \"Uninstall.exe\"\r\nif exist \"Uninstall.exe\" goto Repeat\r\n"
-              "del \"\\__temp.bat\"\r\ncd..\r\nrmdir /S /Q \"" +
-                  inst.folder + "\"\r\n");
-    EXPECT_EQ(form->Memo4.Lines[5], "rmdir /S /Q \"" + inst.folder + "\"");
+    const std::string script = ReadWholeFile(inst.folder + "\\__temp.bat");
+    EXPECT_EQ(script.substr(0, 43), "set tries=0\r\n:Repeat\r\ndel \"Uninstall.exe\"\r\n");
+    EXPECT_EQ(script.substr(script.size() - 16 - inst.folder.size()),
+              "rmdir /S /Q \"" + inst.folder + "\"\r\n");
+    EXPECT_EQ(form->Memo4.Lines[11], "rmdir /S /Q \"" + inst.folder + "\"");
 }
 
 TEST_F(UninstallForm, ARelativeStartMenuFolderDeletesNoShortcuts) {
@@ -315,21 +327,72 @@ TEST_F(UninstallForm, ARelativeStartMenuFolderDeletesNoShortcuts) {
     EXPECT_FALSE(inst.Exists("Install.ini")) << "the rest of the final tick still runs";
 }
 
+// Runs the removal through the message loop with its real timer until done() or the end.
+bool RunLoopUntil(const std::function<bool()>& done) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+        if (done() || Application->Terminated()) return done();
+        Application->HandleMessage();
+    }
+    return done();
+}
+
 TEST_F(UninstallForm, ClosingDuringTheRunStopsIt) {
-    inst.Add("bin/a.exe");
-    inst.Add("bin/b.exe");
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("bin/f" + std::to_string(i));
+    for (const std::string& name : names) inst.Add(name);
     inst.WriteRecord();
-    inst.WriteLog({"bin/a.exe", "bin/b.exe"});
+    inst.WriteLog(names);
     TForm1* form = Start();
-    form->Button1Click();
-    form->Timer1Timer();
-    form->Timer1Timer();
-    SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    form->Show();
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button1.ControlId(), BN_CLICKED), 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return !inst.Exists("bin\\f0"); }));
+    PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    RunLoopUntil([] { return false; });
     EXPECT_TRUE(Application->Terminated());
-    EXPECT_FALSE(inst.Exists("bin\\a.exe"));
-    EXPECT_TRUE(inst.Exists("bin\\b.exe"));
+    EXPECT_TRUE(inst.Exists("bin\\f199")) << "the run went on after the close box";
     EXPECT_TRUE(inst.Exists("Install.ini"));
     EXPECT_TRUE(startedScript.empty());
+}
+
+TEST_F(UninstallForm, EnterDuringTheRunDoesNotStopIt) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) names.push_back("bin/f" + std::to_string(i));
+    for (const std::string& name : names) inst.Add(name);
+    inst.WriteRecord();
+    inst.WriteLog(names);
+    TForm1* form = Start();
+    form->Show();
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button1.ControlId(), BN_CLICKED), 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return !inst.Exists("bin\\f0"); }));
+    // Enter as the dialog manager passes it on, then as a key to whatever has the focus, and
+    // NO pressed by its id.
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND focus = GetFocus();
+    SendMessageA(focus ? focus : form->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->Button2.ControlId(), BN_CLICKED), 0);
+    EXPECT_FALSE(Application->Terminated()) << "a key stopped the run";
+    EXPECT_FALSE(form->Button2.Default());
+    RunLoopUntil([] { return false; });
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(inst.Exists("bin"));
+    EXPECT_FALSE(inst.Exists("Install.ini"));
+    EXPECT_FALSE(startedScript.empty());
+}
+
+TEST_F(UninstallForm, ReadOnlyFilesAreClearedForTheScript) {
+    inst.Add("Uninstall.exe");
+    inst.Add("data/locked.txt");
+    SetFileAttributesA((inst.folder + "\\Uninstall.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((inst.folder + "\\data\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    inst.WriteRecord();
+    inst.WriteLog({});
+    TForm1* form = Start();
+    form->Button1Click();
+    RunToEnd(form);
+    EXPECT_FALSE(startedScript.empty());
+    for (const char* name : {"\\Uninstall.exe", "\\data\\locked.txt"})
+        EXPECT_FALSE(GetFileAttributesA((inst.folder + name).c_str()) & FILE_ATTRIBUTE_READONLY)
+            << name;
 }
 
 } // namespace
