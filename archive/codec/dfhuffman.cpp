@@ -23,8 +23,6 @@ const uint8_t dfc_CodeLengthIndex[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
 
 namespace {
 
-constexpr int MaxPrimaryBits = 10;
-
 struct ByteReversal {
     uint8_t t[256];
     constexpr ByteReversal() : t() {
@@ -78,7 +76,7 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
     uint32_t size = 1u << FMaxCodeLen;
     FMask = size - 1;
     // Second-level tables take the bits above the first level's, for all long codes alike.
-    FPrimaryBits = FMaxCodeLen < MaxPrimaryBits ? FMaxCodeLen : MaxPrimaryBits;
+    FPrimaryBits = FMaxCodeLen < AbDfMaxPrimaryBits ? FMaxCodeLen : AbDfMaxPrimaryBits;
     const uint32_t primary = 1u << FPrimaryBits;
     const int subBits = FMaxCodeLen - FPrimaryBits;
     uint32_t used = primary;
@@ -162,64 +160,130 @@ const TAbDfDecodeHuffmanTree& AbStaticDistanceTree() {
     return tree;
 }
 
-void TAbDfFastTable::Build(const TAbDfDecodeHuffmanTree& tree, TKind kind, bool deflate64) {
+namespace {
+
+// What an entry holds for each symbol besides its code length: the flags, the value and the
+// count of extra bits, for deflate ([0]) and deflate64 ([1]).
+struct SymbolEntries {
+    uint32_t literals[2][288];
+    uint32_t distances[2][32];
+    SymbolEntries() : literals(), distances() {
+        using namespace AbDfFast;
+        for (int w = 0; w < 2; ++w) {
+            for (uint32_t s = 0; s < 256; ++s) literals[w][s] = s << 16 | Literal;
+            literals[w][256] = EndOfBlock;
+            for (int s = 257; s < 286; ++s)
+                literals[w][s] =
+                    uint32_t(dfc_LengthBase[s - 257]) << 16 | dfc_LitExtraBits[s - 257];
+            if (w == 0) literals[w][285] = 258u << 16;
+            literals[w][286] = literals[w][287] = Invalid;
+            for (int s = 0; s < 32; ++s)
+                distances[w][s] =
+                    w == 0 && s > 29 ? Invalid : dfc_DistanceBase[s] << 16 | dfc_DistExtraBits[s];
+        }
+    }
+};
+
+} // namespace
+
+void TAbDfFastTable::Build(const uint8_t* lengths, int count, TKind kind, bool deflate64) {
     using namespace AbDfFast;
-    const uint32_t size = tree.TableSize();
+    static const SymbolEntries kSymbols;
+    int bitCount[16] = {};
+    int longest = 0;
+    for (int i = 0; i < count; ++i) {
+        ++bitCount[lengths[i]];
+        if (lengths[i] > longest) longest = lengths[i];
+    }
+    // More codes than the lengths can hold would wrap and index past the table.
+    int32_t left = 1;
+    for (int len = 1; len <= 15; ++len) {
+        left = (left << 1) - bitCount[len];
+        if (left < 0)
+            throw EAbInternalInflateError(
+                "the code lengths are over-subscribed [TAbDfDecodeHuffmanTree.Build]");
+    }
+    FLongest = longest;
+    // Second-level tables take the bits above the first level's, for all long codes alike; at
+    // most one per first-level entry, so 2^longest entries hold them all.
+    const uint32_t primary = Mask + 1;
+    const int subBits = longest > PrimaryBits ? longest - PrimaryBits : 0;
+    const size_t size = primary + (subBits > 0 ? size_t(1) << longest : 0);
     if (FEntries.size() < size) FEntries.resize(size);
-    FPrimaryBits = tree.PrimaryBits();
-    FMask = (1u << FPrimaryBits) - 1;
-    const uint32_t* from = tree.DecodeTable();
-    for (uint32_t i = 0; i < size; ++i) {
-        uint32_t e = from[i];
-        if (AbDfIsLink(e)) {
-            FEntries[i] = AbDfLinkOffset(e) << 16 | Link | AbDfLinkBits(e);
+    uint32_t* const table = FEntries.data();
+    // A complete code covers every entry; an incomplete one leaves holes that stay invalid.
+    const bool complete = left == 0;
+    if (!complete) std::fill(table, table + primary, Invalid);
+
+    const uint32_t* symbols =
+        kind == Literals ? kSymbols.literals[deflate64] : kSymbols.distances[deflate64];
+    uint32_t nextCode[16] = {};
+    uint32_t code = 0;
+    bitCount[0] = 0;
+    for (int bits = 1; bits <= 15; ++bits) {
+        code = (code + static_cast<uint32_t>(bitCount[bits - 1])) << 1;
+        nextCode[bits] = code;
+    }
+    // The second-level table of each first-level entry, 0 while it has none.
+    uint16_t sub[primary];
+    if (subBits > 0) std::fill(sub, sub + primary, uint16_t(0));
+    uint32_t used = primary;
+    for (int s = 0; s < count; ++s) {
+        const uint32_t len = lengths[s];
+        if (len == 0) continue;
+        const uint32_t c = nextCode[len]++;
+        const uint32_t reversed =
+            (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
+        uint32_t entry = symbols[s];
+        if (!(entry & Invalid)) entry += len << 8 | len;
+        if (len <= uint32_t(PrimaryBits)) {
+            for (uint32_t i = reversed; i < primary; i += 1u << len) table[i] = entry;
             continue;
         }
-        uint32_t sym = AbDfSymbol(e), len = AbDfCodeLen(e), extra = AbDfExtraBits(e);
-        uint32_t flags = 0, value = 0;
-        if (e == AbDfUnusedEntry) {
-            flags = Invalid, len = 0, extra = 0;
-        } else if (kind == Distances) {
-            if (!deflate64 && sym > 29)
-                flags = Invalid, extra = 0;
-            else
-                value = dfc_DistanceBase[sym];
-        } else if (sym < 256) {
-            flags = Literal, value = sym;
-        } else if (sym == 256) {
-            flags = EndOfBlock;
-        } else if (sym > 285) {
-            flags = Invalid, extra = 0;
-        } else if (sym == 285 && !deflate64) {
-            value = 258, extra = 0;
-        } else {
-            value = dfc_LengthBase[sym - 257];
+        uint16_t& at = sub[reversed & Mask];
+        if (at == 0) {
+            at = static_cast<uint16_t>(used);
+            table[reversed & Mask] = used << 16 | Link | uint32_t(subBits) << 8;
+            if (!complete) std::fill(table + used, table + used + (1u << subBits), Invalid);
+            used += 1u << subBits;
         }
-        FEntries[i] = value << 16 | flags | len << 8 | (len + extra);
+        for (uint32_t i = reversed >> PrimaryBits; i < (1u << subBits);
+             i += 1u << (len - PrimaryBits))
+            table[at + i] = entry;
     }
 }
 
 namespace {
-TAbDfFastTable MakeFast(const TAbDfDecodeHuffmanTree& tree, TAbDfFastTable::TKind kind,
+TAbDfFastTable MakeFast(const uint8_t* lengths, int count, TAbDfFastTable::TKind kind,
                         bool deflate64) {
     TAbDfFastTable t;
-    t.Build(tree, kind, deflate64);
+    t.Build(lengths, count, kind, deflate64);
     return t;
 }
+
+struct FixedLengths {
+    uint8_t literals[288];
+    uint8_t distances[32];
+    constexpr FixedLengths() : literals(), distances() {
+        for (int i = 0; i < 288; ++i) literals[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+        for (int i = 0; i < 32; ++i) distances[i] = 5;
+    }
+};
+constexpr FixedLengths kFixed;
 } // namespace
 
 const TAbDfFastTable& AbStaticFastLiterals(bool deflate64) {
     static const TAbDfFastTable plain =
-        MakeFast(AbStaticLiteralTree(), TAbDfFastTable::Literals, false);
+        MakeFast(kFixed.literals, 288, TAbDfFastTable::Literals, false);
     static const TAbDfFastTable wide =
-        MakeFast(AbStaticLiteralTree(), TAbDfFastTable::Literals, true);
+        MakeFast(kFixed.literals, 288, TAbDfFastTable::Literals, true);
     return deflate64 ? wide : plain;
 }
 
 const TAbDfFastTable& AbStaticFastDistances(bool deflate64) {
     static const TAbDfFastTable plain =
-        MakeFast(AbStaticDistanceTree(), TAbDfFastTable::Distances, false);
+        MakeFast(kFixed.distances, 32, TAbDfFastTable::Distances, false);
     static const TAbDfFastTable wide =
-        MakeFast(AbStaticDistanceTree(), TAbDfFastTable::Distances, true);
+        MakeFast(kFixed.distances, 32, TAbDfFastTable::Distances, true);
     return deflate64 ? wide : plain;
 }

@@ -12,7 +12,7 @@ enum TAbDfHuffmanUsage { huEncoding, huDecoding, huBoth };
 //   bits 16-23  the code length; 0 marks a link
 //   bits 24-31  the count of extra bits that follow the code; in a link, the count of
 //               stream bits above the first level that index its second-level table
-// Decode, the fast loop and the encoder all read entries through these accessors.
+// Decode and the encoder read entries through these accessors.
 inline uint32_t AbDfSymbol(uint32_t e) {
     return e & 0xFFFF;
 }
@@ -35,6 +35,9 @@ inline uint32_t AbDfEntry(uint32_t symbol, uint32_t codeLen, uint32_t extraBits)
     return symbol | codeLen << 16 | extraBits << 24;
 }
 constexpr uint32_t AbDfUnusedEntry = 0xFFFFFFFF;
+
+// The most bits a first-level table takes.
+constexpr int AbDfMaxPrimaryBits = 10;
 
 class TAbDfDecodeHuffmanTree {
 public:
@@ -84,20 +87,22 @@ inline uint32_t AbDfLookup(const uint32_t* table, int primaryBits, uint64_t bits
 const TAbDfDecodeHuffmanTree& AbStaticLiteralTree();
 const TAbDfDecodeHuffmanTree& AbStaticDistanceTree();
 
-// The decoder's fast loop reads a second table of the same two-level shape, built from a
-// tree's decode table entry by entry, whose entries are ready to use: the length or distance
-// base stands in place of the symbol and the extra bits are counted in the bits to consume,
-// so a match needs no further table. An entry, 32 bits:
-//   bits  0-4   bits to consume: the code length plus the extra bits; in a link, the count
+// The inflater decodes through tables of the same two-level shape built straight from a block's
+// code lengths, whose entries are ready to use: the length or distance base stands in place of
+// the symbol and the extra bits are counted in the bits to consume, so a match needs no further
+// table. An entry, 32 bits:
+//   bits  0-7   bits to consume: the code length plus the extra bits; 0 in a link, whose
+//               second-level entries count the whole code, and in an unused code's entry
+//   bits  8-11  the code length: the extra bits' value lies above it; in a link, the count
 //               of stream bits above the first level that index its second-level table
-//   bit   5     link           bit 6  end of block           bit 7  literal
-//   bits  8-11  the code length: the extra bits' value lies above it
 //   bit  12     invalid: no symbol of the block's alphabet has this code
+//   bit  13     link           bit 14  end of block           bit 15  literal
 //   bits 16-31  the literal byte, the length or distance base, or the link's offset
+// The bits to consume fill the low byte alone, so that a shift by the entry itself consumes.
 namespace AbDfFast {
-constexpr uint32_t Link = 1u << 5, EndOfBlock = 1u << 6, Literal = 1u << 7, Invalid = 1u << 12;
+constexpr uint32_t Invalid = 1u << 12, Link = 1u << 13, EndOfBlock = 1u << 14, Literal = 1u << 15;
 inline unsigned Bits(uint32_t e) {
-    return e & 31;
+    return e & 0xFF;
 }
 inline unsigned CodeLen(uint32_t e) {
     return (e >> 8) & 15;
@@ -111,29 +116,35 @@ inline uint32_t Extra(uint32_t e, uint64_t bits) {
 }
 } // namespace AbDfFast
 
+// Its first level always takes PrimaryBits bits, whatever the longest code, so that the fast
+// loop indexes it with a constant mask; shorter trees' entries repeat.
 class TAbDfFastTable {
 public:
+    static constexpr int PrimaryBits = AbDfMaxPrimaryBits;
+    static constexpr uint32_t Mask = (1u << PrimaryBits) - 1;
     enum TKind { Literals, Distances };
-    // deflate64 changes what symbol 285 means, and which distance symbols are valid.
-    void Build(const TAbDfDecodeHuffmanTree& tree, TKind kind, bool deflate64);
+    // Builds from the code lengths (at most 15) of count symbols, as
+    // TAbDfDecodeHuffmanTree::Build would: over-subscribed lengths are an internal inflate
+    // error. deflate64 changes what symbol 285 means, and which distance symbols are valid.
+    void Build(const uint8_t* lengths, int count, TKind kind, bool deflate64);
+    // The longest code present (0 when there is none).
+    int LongestCode() const { return FLongest; }
     // The entry for the code at the bottom of bits, as AbDfLookup.
     uint32_t Lookup(uint64_t bits) const {
-        uint32_t e = FEntries[bits & FMask];
-        if (e & AbDfFast::Link) e = Follow(e, bits);
+        uint32_t e = FEntries[bits & Mask];
+        if (e & AbDfFast::Link) e = Follow(FEntries.data(), e, bits);
         return e;
     }
-    // The second-level entry that the link e leads to.
-    uint32_t Follow(uint32_t e, uint64_t bits) const {
-        return FEntries[AbDfFast::Value(e) +
-                        ((bits >> FPrimaryBits) & ((1u << AbDfFast::Bits(e)) - 1))];
+    // The second-level entry that the link e of table leads to.
+    static uint32_t Follow(const uint32_t* table, uint32_t e, uint64_t bits) {
+        return table[AbDfFast::Value(e) +
+                     ((bits >> PrimaryBits) & ((1u << AbDfFast::CodeLen(e)) - 1))];
     }
     const uint32_t* Entries() const { return FEntries.data(); }
-    uint32_t Mask() const { return FMask; }
 
 private:
     std::vector<uint32_t> FEntries;
-    int FPrimaryBits = 0;
-    uint32_t FMask = 0;
+    int FLongest = 0;
 };
 
 // Fast tables of the fixed trees, for deflate and for deflate64.

@@ -28,12 +28,10 @@ const char* const kNoDistanceCodes =
 const char* const kBadDiscard =
     "count of bits must be between 1 and 32 inclusive [TAbDfInBitStream.DiscardBits]";
 
-// Trees of dynamic blocks; their tables are rebuilt in place block after block.
+// Tables of dynamic blocks, rebuilt in place block after block.
 struct DynamicTrees {
     TAbDfDecodeHuffmanTree codeLengths{19, 7, huDecoding};
-    TAbDfDecodeHuffmanTree literals{286, 15, huDecoding};
-    TAbDfDecodeHuffmanTree distances{32, 15, huDecoding};
-    TAbDfFastTable fastLiterals, fastDistances;
+    TAbDfFastTable literals, distances;
     uint8_t lengths[MaxLitDistCodes];
 };
 
@@ -61,13 +59,15 @@ namespace fast {
 constexpr int LoadBytes = 8;
 constexpr int RefillAdvance = 7;
 constexpr unsigned RefillMinBits = 56;
-// Code lengths and extra bits at their longest (deflate64: 16 extra length bits).
+// Code lengths and extra bits at their longest, in deflate and in deflate64 (16 extra length
+// bits, 14 extra distance bits).
 constexpr unsigned MaxCodeBits = 15;
-constexpr unsigned MaxLengthExtra = 16;
-constexpr unsigned MaxDistanceExtra = 14;
-// One pass refills at most three times: before its first symbol, when a match follows up to
-// two literals, and before the distance. The first two loads are at most 7 bytes apart, as are
-// the last two, so the input it reads lies within
+constexpr unsigned MaxLengthExtra = 5, MaxLengthExtra64 = 16;
+constexpr unsigned MaxDistanceExtra = 13, MaxDistanceExtra64 = 14;
+// A pass starts at the bound checks, right after a refill, with the entry of its first symbol
+// looked up. It refills at most three times: after one or two literals that a match follows,
+// before a deflate64 distance, and at its end, for the next pass's entry. The first load is at
+// most 14 bytes before the last, so the input it reads lies within
 constexpr int InputBytesRead = 2 * RefillAdvance + LoadBytes; // = 22
 // of ip at its start: the margin of buffered input the loop keeps, rounded up to a word.
 constexpr ptrdiff_t Margin = 24;
@@ -75,13 +75,14 @@ static_assert(Margin >= InputBytesRead);
 // Up to three literals from one refill.
 constexpr int LiteralsPerRefill = 3;
 static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
-// A length code with its extra bits from a fresh refill (or from one that has just decoded
-// two literals: that path refills again). Fast-table entries count both in 5 bits.
-static_assert(MaxCodeBits + MaxLengthExtra <= RefillMinBits);
-static_assert(MaxCodeBits + MaxLengthExtra <= 31);
-// The distance refill threshold: a distance code with its extra bits fits.
-constexpr unsigned DistanceBits = 32;
-static_assert(MaxCodeBits + MaxDistanceExtra <= DistanceBits);
+// A match starts from a fresh refill (a second-level code counts its whole length). In deflate
+// its length and distance both fit; in deflate64 the distance refills below DistanceBits64.
+static_assert(2 * MaxCodeBits + MaxLengthExtra + MaxDistanceExtra <= RefillMinBits);
+static_assert(MaxCodeBits + MaxLengthExtra64 <= RefillMinBits);
+constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
+// Fast-table entries count code and extra bits together in a byte; the extra bits' value is
+// taken from the low 32 bits.
+static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
 // Output written past the write point checked at the top of a pass: two literals before a
 // match, and the match copies' overrun past the match's end, which itself lies within the
 // window's room for the longest match. A copy of distance 16 or more stores two 16-byte words
@@ -99,8 +100,9 @@ static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun)
 // input remain (so the bit-wise reader would neither refill nor run dry) and no partial-output
 // limit is set. Decodes through the fast tables straight into the output window. Returns true
 // at the end of the block, false when the input margin runs out.
+template <bool Deflate64>
 bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
-                const TAbDfFastTable& D, bool haveDistances, bool deflate64) {
+                const TAbDfFastTable& D, bool haveDistances) {
     using namespace AbDfFast;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
@@ -109,15 +111,14 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         return false;
     }
     const uint8_t* const inLimit = inEnd - fast::Margin;
-    const uint32_t* const lit = L.Entries();
-    const uint32_t litMask = L.Mask();
     // Locals, not members: stores into the window may alias anything, so the compiler would
     // reload members after each one.
+    const uint32_t* const lit = L.Entries();
     const uint32_t* const dist = D.Entries();
-    const uint32_t distMask = D.Mask();
+    constexpr uint32_t litMask = TAbDfFastTable::Mask, distMask = TAbDfFastTable::Mask;
     uint8_t* const window = out.Buffer();
-    const int32_t writePoint = out.WritePoint();
-    int32_t pos = out.Current();
+    uint8_t* const opEnd = window + out.WritePoint();
+    uint8_t* op = window + out.Current();
     const uint8_t* ip = b.in;
     uint64_t bits = b.bits;
     unsigned count = b.count;
@@ -134,88 +135,98 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         count -= Bits(e);
     };
 
+    refill();
+    uint32_t e = lit[bits & litMask];
     for (;;) {
-        if (pos >= writePoint) {
-            out.Current() = pos;
+        if (op >= opEnd) {
+            out.Current() = static_cast<int32_t>(op - window);
             in.EndBulk({ip, inEnd, bits, count});
-            while (out.Current() >= writePoint) out.swWriteToStream(false);
+            while (out.Current() >= out.WritePoint()) out.swWriteToStream(false);
             b = in.BeginBulk();
             ip = b.in;
             bits = b.bits;
             count = b.count;
-            pos = out.Current();
+            op = window + out.Current();
+            if (ip > inLimit) break;
+            refill();
+            e = lit[bits & litMask];
         }
         if (ip > inLimit) break;
-        refill();
-        uint32_t e = lit[bits & litMask];
+        // Each entry is looked up before the last is stored; the bits are consumed at once,
+        // and saved keeps a length's or distance's extra bits.
+        uint64_t saved = bits;
+        consume(e);
         if (e & Literal) {
-            // A run of literals: each entry is looked up while the last byte is stored.
-            consume(e);
-            window[pos++] = static_cast<uint8_t>(Value(e));
+            *op++ = static_cast<uint8_t>(Value(e));
             e = lit[bits & litMask];
             if (e & Literal) {
                 consume(e);
-                window[pos++] = static_cast<uint8_t>(Value(e));
+                *op++ = static_cast<uint8_t>(Value(e));
                 e = lit[bits & litMask];
                 if (e & Literal) {
                     consume(e);
-                    window[pos++] = static_cast<uint8_t>(Value(e));
+                    *op++ = static_cast<uint8_t>(Value(e));
+                    refill();
+                    e = lit[bits & litMask];
                     continue;
                 }
             }
             // Topping up adds bits above the ones just looked up, so e stays valid.
             refill();
+            saved = bits;
+            consume(e);
         }
         if (e & Link) {
-            e = L.Follow(e, bits);
+            // A link consumes nothing.
+            e = TAbDfFastTable::Follow(lit, e, bits);
+            saved = bits;
+            consume(e);
             if (e & Literal) {
-                consume(e);
-                window[pos++] = static_cast<uint8_t>(Value(e));
+                *op++ = static_cast<uint8_t>(Value(e));
+                refill();
+                e = lit[bits & litMask];
                 continue;
             }
         }
         if (e & (EndOfBlock | Invalid)) {
-            if (e & Invalid) {
+            if (e & Invalid)
                 failure = kBadLengthSymbol;
-            } else {
-                consume(e);
+            else
                 endOfBlock = true;
-            }
             break;
         }
-        const uint32_t length = Value(e) + Extra(e, bits);
-        consume(e);
-        if (!haveDistances) {
-            failure = kNoDistanceCodes;
-            break;
-        }
-        if (count < fast::DistanceBits) refill();
+        const uint32_t length = Value(e) + Extra(e, saved);
+        if (Deflate64 && count < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
-        if (e & Link) e = D.Follow(e, bits);
+        if (e & Link) e = TAbDfFastTable::Follow(dist, e, bits);
         if (e & Invalid) {
-            // What the symbol-wise path reports for the same code.
-            failure = deflate64 ? kBadDiscard : kBadDistSymbol;
+            // What the symbol-wise path reports for the same code; without distance codes
+            // every entry is invalid.
+            failure = !haveDistances ? kNoDistanceCodes : Deflate64 ? kBadDiscard : kBadDistSymbol;
             break;
         }
-        const uint32_t distance = Value(e) + Extra(e, bits);
+        saved = bits;
         consume(e);
-        if (distance > uint32_t(pos)) {
+        const uint32_t distance = Value(e) + Extra(e, saved);
+        // The next pass's entry, looked up before the copy.
+        refill();
+        e = lit[bits & litMask];
+        if (distance > static_cast<uint32_t>(op - window)) {
             in.EndBulk({ip, inEnd, bits, count});
-            out.Current() = pos;
+            out.Current() = static_cast<int32_t>(op - window);
             TAbDfOutputWindow::RaiseBadDistance();
         }
-        uint8_t* to = window + pos;
+        uint8_t* to = op;
         const uint8_t* from = to - distance;
-        pos += static_cast<int32_t>(length);
+        op += length;
         // Word copies, the first ones whatever the length: they run up to fast::CopyOverrun
         // bytes past the match, into the slack.
-        uint8_t* const stop = to + length;
         if (distance >= fast::CopyWord) {
             CopyWord16(to, from);
             CopyWord16(to + 16, from + 16);
             to += 32;
             from += 32;
-            while (to < stop) {
+            while (to < op) {
                 CopyWord16(to, from);
                 to += 16;
                 from += 16;
@@ -225,7 +236,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
             CopyWord8(to + 8, from + 8);
             to += 16;
             from += 16;
-            while (to < stop) {
+            while (to < op) {
                 CopyWord8(to, from);
                 to += 8;
                 from += 8;
@@ -235,69 +246,54 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
             do {
                 std::memcpy(to, &v, 8);
                 to += 8;
-            } while (to < stop);
+            } while (to < op);
         } else {
             for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
         }
     }
-    out.Current() = pos;
+    out.Current() = static_cast<int32_t>(op - window);
     in.EndBulk({ip, inEnd, bits, count});
     if (failure) Fail(failure);
     return endOfBlock;
 }
 
 // One symbol through the bit-wise reader; true at the end of the block.
-bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeHuffmanTree& T,
-                const TAbDfDecodeHuffmanTree& U, bool deflate64) {
-    int longest = T.LookupBitLength();
-    uint32_t peeked = in.PeekBits(longest + (deflate64 ? 16 : 5));
-    uint32_t e = T.Decode(peeked & ((1u << longest) - 1));
-    uint32_t sym = AbDfSymbol(e);
-    int codeLen = static_cast<int>(AbDfCodeLen(e));
-    if (sym < 256) {
-        out.AddLiteral(static_cast<uint8_t>(sym));
-        in.DiscardBits(codeLen);
+bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
+                const TAbDfFastTable& D, bool deflate64) {
+    using namespace AbDfFast;
+    uint32_t peeked = in.PeekBits(L.LongestCode() + (deflate64 ? 16 : 5));
+    uint32_t e = L.Lookup(peeked);
+    if (e & Literal) {
+        out.AddLiteral(static_cast<uint8_t>(Value(e)));
+        in.DiscardBits(static_cast<int>(Bits(e)));
         return false;
     }
-    if (sym == 256) {
-        in.DiscardBits(codeLen);
+    if (e & EndOfBlock) {
+        in.DiscardBits(static_cast<int>(Bits(e)));
         return true;
     }
-    if (sym > 285) Fail(kBadLengthSymbol);
-    int32_t length;
-    int extra = static_cast<int>(AbDfExtraBits(e));
-    if ((!deflate64 && sym == 285) || extra == 0) {
-        length = !deflate64 && sym == 285 ? 258 : dfc_LengthBase[sym - 257];
-        in.DiscardBits(codeLen);
-    } else {
-        length = dfc_LengthBase[sym - 257] +
-                 static_cast<int32_t>((peeked >> codeLen) & ((1u << extra) - 1));
-        in.DiscardBits(codeLen + extra);
-    }
-    int dlongest = U.LookupBitLength();
-    if (dlongest == 0) Fail(kNoDistanceCodes);
-    peeked = in.PeekBits(dlongest + 14);
-    e = U.Decode(peeked & ((1u << dlongest) - 1));
-    uint32_t q = AbDfSymbol(e);
-    if (!deflate64 && q > 29) Fail(kBadDistSymbol);
-    int dcode = static_cast<int>(AbDfCodeLen(e)), dextra = static_cast<int>(AbDfExtraBits(e));
-    if (dcode + dextra > 32) Fail(kBadDiscard);
-    int32_t distance = static_cast<int32_t>(dfc_DistanceBase[q]);
-    if (dextra > 0) distance += static_cast<int32_t>((peeked >> dcode) & ((1u << dextra) - 1));
-    in.DiscardBits(dcode + dextra);
+    if (e & Invalid) Fail(kBadLengthSymbol);
+    const int32_t length = static_cast<int32_t>(Value(e) + Extra(e, peeked));
+    in.DiscardBits(static_cast<int>(Bits(e)));
+    if (D.LongestCode() == 0) Fail(kNoDistanceCodes);
+    peeked = in.PeekBits(D.LongestCode() + 14);
+    e = D.Lookup(peeked);
+    if (e & Invalid) Fail(deflate64 ? kBadDiscard : kBadDistSymbol);
+    const int32_t distance = static_cast<int32_t>(Value(e) + Extra(e, peeked));
+    in.DiscardBits(static_cast<int>(Bits(e)));
     out.AddLenDist(length, distance);
     return false;
 }
 
-// T and U decode symbol by symbol; L and D are their fast tables.
-void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfDecodeHuffmanTree& T,
-                const TAbDfDecodeHuffmanTree& U, const TAbDfFastTable& L, const TAbDfFastTable& D,
-                bool deflate64) {
+void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
+                const TAbDfFastTable& D, bool deflate64) {
     const bool fast = out.PartSize() == 0;
-    const bool haveDistances = U.LookupBitLength() > 0;
+    const bool haveDistances = D.LongestCode() > 0;
     for (;;) {
-        if (fast && DecodeFast(in, out, L, D, haveDistances, deflate64)) return;
-        if (DecodeSlow(in, out, T, U, deflate64)) return;
+        if (fast && (deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
+                               : DecodeFast<false>(in, out, L, D, haveDistances)))
+            return;
+        if (DecodeSlow(in, out, L, D, deflate64)) return;
     }
 }
 
@@ -319,8 +315,8 @@ void InflateStoredBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out) {
 }
 
 void InflateStaticBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool deflate64) {
-    DecodeData(in, out, AbStaticLiteralTree(), AbStaticDistanceTree(),
-               AbStaticFastLiterals(deflate64), AbStaticFastDistances(deflate64), deflate64);
+    DecodeData(in, out, AbStaticFastLiterals(deflate64), AbStaticFastDistances(deflate64),
+               deflate64);
 }
 
 void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfDecodeHuffmanTree& tree, int count,
@@ -374,14 +370,9 @@ void InflateDynamicBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool defl
         codeLengthLengths[dfc_CodeLengthIndex[i]] = static_cast<uint8_t>(in.ReadBits(3));
     trees.codeLengths.Build(codeLengthLengths, 0, 19, nullptr, 0);
     ReadLitDistCodeLengths(in, trees.codeLengths, hlit + hdist, trees.lengths);
-    trees.literals.Build(trees.lengths, 0, hlit, dfc_LitExtraBits, 257);
-    trees.distances.Build(trees.lengths, hlit, hdist, dfc_DistExtraBits, 0);
-    if (out.PartSize() == 0) {
-        trees.fastLiterals.Build(trees.literals, TAbDfFastTable::Literals, deflate64);
-        trees.fastDistances.Build(trees.distances, TAbDfFastTable::Distances, deflate64);
-    }
-    DecodeData(in, out, trees.literals, trees.distances, trees.fastLiterals, trees.fastDistances,
-               deflate64);
+    trees.literals.Build(trees.lengths, hlit, TAbDfFastTable::Literals, deflate64);
+    trees.distances.Build(trees.lengths + hlit, hdist, TAbDfFastTable::Distances, deflate64);
+    DecodeData(in, out, trees.literals, trees.distances, deflate64);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -54,6 +55,67 @@ TEST(DfHuffman, DecodeMatchesTheSingleLevelTableForLongAndIncompleteCodes) {
         for (uint32_t i = 0; i < expect.size(); ++i)
             ASSERT_EQ(tree.Decode(i), expect[i]) << "round " << round << " index " << i;
         EXPECT_THROW(tree.Decode(uint32_t(expect.size())), EAssertionFailed);
+    }
+}
+
+// Lengths of a complete code over n of the 286 literal/length symbols, drawn at random: leaves
+// of a random full tree, scattered over the alphabet.
+std::vector<int> CompleteLengths(std::mt19937& rng, size_t n) {
+    std::vector<int> leaves{1, 1};
+    while (leaves.size() < n) {
+        int& l = leaves[rng() % leaves.size()];
+        if (l == 15) continue;
+        ++l;
+        leaves.push_back(l);
+    }
+    std::vector<int> lengths(286);
+    std::vector<size_t> order(lengths.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (size_t i = 0; i < n; ++i) lengths[order[i]] = leaves[i];
+    return lengths;
+}
+
+// The decoder's table gives, for every run of stream bits, what the single-level table says:
+// complete and incomplete codes, short and long, built one after another into the same table
+// so that entries left from the last build would show.
+TEST(DfHuffman, FastTableMatchesTheSingleLevelTable) {
+    using namespace AbDfFast;
+    std::mt19937 rng(7);
+    TAbDfFastTable table;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<int> lengths;
+        if (round % 2 == 0) {
+            lengths = CompleteLengths(rng, 2 + rng() % 285);
+        } else {
+            lengths.assign(286, 0);
+            for (int& l : lengths) l = rng() % 4 == 0 ? 1 + int(rng() % 15) : 0;
+            double kraft = 0;
+            for (int& l : lengths)
+                if (l && (kraft += 1.0 / double(1u << l)) > 1.0)
+                    kraft -= 1.0 / double(1u << l), l = 0;
+        }
+        std::vector<uint8_t> bytes(lengths.begin(), lengths.end());
+        table.Build(bytes.data(), 286, TAbDfFastTable::Literals, round % 3 == 0);
+        std::vector<uint32_t> naive = NaiveTable(lengths, dfc_LitExtraBits, 257);
+        ASSERT_EQ(size_t(1) << table.LongestCode(), naive.size());
+        for (uint32_t i = 0; i < (1u << 15); ++i) {
+            const uint32_t want = naive[i & (naive.size() - 1)], e = table.Lookup(i);
+            const uint32_t sym = AbDfSymbol(want), len = AbDfCodeLen(want);
+            SCOPED_TRACE(testing::Message() << "round " << round << " bits " << i);
+            if (want == AbDfUnusedEntry) {
+                ASSERT_EQ(e, Invalid);
+            } else if (sym < 256) {
+                ASSERT_EQ(e, sym << 16 | Literal | len << 8 | len);
+            } else if (sym == 256) {
+                ASSERT_EQ(e, EndOfBlock | len << 8 | len);
+            } else {
+                const bool plain285 = sym == 285 && round % 3 != 0;
+                const uint32_t extra = plain285 ? 0 : AbDfExtraBits(want);
+                const uint32_t base = plain285 ? 258 : dfc_LengthBase[sym - 257];
+                ASSERT_EQ(e, base << 16 | len << 8 | (len + extra));
+            }
+        }
     }
 }
 
