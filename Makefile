@@ -38,14 +38,13 @@ test-wine: win64
 vm-image:
 	bash scripts/vm/image/build.sh >/dev/null
 
-test-vm: win32 vm-image
-	TARNWICK_DIST=$(TARNWICK_DIST) ctest --test-dir build/win32 -L win32 --output-on-failure
+test-vm: deps win32 vm-image
+	bash scripts/dist.sh >/dev/null
+	TARNWICK_DIST=$(CURDIR)/dist ctest --test-dir build/win32 -L win32 --output-on-failure
 
 test: deps
 	$(MAKE) native native-asan windows
 	$(MAKE) test-native test-wine
-	bash scripts/dist.sh >/dev/null
-	$(MAKE) test-vm TARNWICK_DIST=$(CURDIR)/dist
 
 bench: deps native
 	bash scripts/bench.sh
