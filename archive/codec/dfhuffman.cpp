@@ -36,6 +36,27 @@ struct ByteReversal {
 };
 constexpr ByteReversal kReverse;
 
+// The first code of each length in canonical order. More codes than the lengths can hold
+// would wrap and index past the table, so such lengths are refused. Returns the code space
+// left unused: 0 for a complete code.
+int32_t FirstCodes(int bitCount[16], uint32_t nextCode[16]) {
+    int32_t left = 1;
+    for (int len = 1; len <= 15; ++len) {
+        left = (left << 1) - bitCount[len];
+        if (left < 0)
+            throw EAbInternalInflateError(
+                "the code lengths are over-subscribed [TAbDfDecodeHuffmanTree.Build]");
+    }
+    uint32_t code = 0;
+    bitCount[0] = 0;
+    nextCode[0] = 0;
+    for (int bits = 1; bits <= 15; ++bits) {
+        code = (code + static_cast<uint32_t>(bitCount[bits - 1])) << 1;
+        nextCode[bits] = code;
+    }
+    return left;
+}
+
 } // namespace
 
 TAbDfDecodeHuffmanTree::TAbDfDecodeHuffmanTree(int alphabetSize, int defMaxCodeLen,
@@ -64,14 +85,8 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
         ++bitCount[len];
         if (len > FMaxCodeLen) FMaxCodeLen = len;
     }
-    // More codes than the lengths can hold would wrap and index past the table.
-    int32_t left = 1;
-    for (int len = 1; len <= 15; ++len) {
-        left = (left << 1) - bitCount[len];
-        if (left < 0)
-            throw EAbInternalInflateError(
-                "the code lengths are over-subscribed [TAbDfDecodeHuffmanTree.Build]");
-    }
+    uint32_t nextCode[16];
+    FirstCodes(bitCount, nextCode);
 
     uint32_t size = 1u << FMaxCodeLen;
     FMask = size - 1;
@@ -88,13 +103,6 @@ void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int
     }
     if (FUsage != huDecoding) FEncodes.assign(static_cast<size_t>(FAlphaSize), AbDfUnusedEntry);
 
-    uint32_t nextCode[16] = {};
-    uint32_t code = 0;
-    bitCount[0] = 0;
-    for (int bits = 1; bits <= FDefMaxCodeLen; ++bits) {
-        code = (code + static_cast<uint32_t>(bitCount[bits - 1])) << 1;
-        nextCode[bits] = code;
-    }
     uint32_t* table = FDecodes.data();
     for (int s = 0; s < count; ++s) {
         int len = lengths[s];
@@ -195,14 +203,8 @@ void TAbDfFastTable::Build(const uint8_t* lengths, int count, TKind kind, bool d
         ++bitCount[lengths[i]];
         if (lengths[i] > longest) longest = lengths[i];
     }
-    // More codes than the lengths can hold would wrap and index past the table.
-    int32_t left = 1;
-    for (int len = 1; len <= 15; ++len) {
-        left = (left << 1) - bitCount[len];
-        if (left < 0)
-            throw EAbInternalInflateError(
-                "the code lengths are over-subscribed [TAbDfDecodeHuffmanTree.Build]");
-    }
+    uint32_t nextCode[16];
+    const int32_t left = FirstCodes(bitCount, nextCode);
     FLongest = longest;
     // Second-level tables take the bits above the first level's, for all long codes alike; at
     // most one per first-level entry, so 2^longest entries hold them all.
@@ -217,13 +219,6 @@ void TAbDfFastTable::Build(const uint8_t* lengths, int count, TKind kind, bool d
 
     const uint32_t* symbols =
         kind == Literals ? kSymbols.literals[deflate64] : kSymbols.distances[deflate64];
-    uint32_t nextCode[16] = {};
-    uint32_t code = 0;
-    bitCount[0] = 0;
-    for (int bits = 1; bits <= 15; ++bits) {
-        code = (code + static_cast<uint32_t>(bitCount[bits - 1])) << 1;
-        nextCode[bits] = code;
-    }
     // The second-level table of each first-level entry, 0 while it has none.
     uint16_t sub[primary];
     if (subBits > 0) std::fill(sub, sub + primary, uint16_t(0));
