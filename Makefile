@@ -45,6 +45,7 @@ test-vm: deps win32 vm-image
 test: deps
 	$(MAKE) native native-asan windows
 	$(MAKE) test-native test-wine
+	$(MAKE) test-vm
 
 bench: deps native
 	bash scripts/bench.sh
