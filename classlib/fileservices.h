@@ -62,6 +62,9 @@ int64_t FirstMatchSize(const std::string& name);
 // Last-write time as a DOS date (high 16 bits) and time (low 16 bits), in local time.
 // Setting opens the file for writing; other time stamps are left as they are.
 uint32_t SetLastWriteDos(const std::string& name, uint32_t dosDateTime);
+// The same through a file already open for writing (a HANDLE on Windows, a descriptor
+// elsewhere); later writes through it would move the time again.
+uint32_t SetLastWriteDosOf(intptr_t handle, uint32_t dosDateTime);
 bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime);
 
 // Flushes the system's buffers of an open file (a HANDLE on Windows, a descriptor elsewhere).
@@ -73,6 +76,19 @@ std::string TempFolder();
 // number is picked and the empty file is created; otherwise the name is only formed.
 // Empty when no name can be made.
 std::string TempFileName(const std::string& folder, const std::string& prefix, uint32_t unique);
+// Makes a new file "<prefix><hex number>.TMP" in the folder and leaves it open for reading
+// and writing, shared with nobody: its name and handle (a HANDLE on Windows, a descriptor
+// elsewhere; CloseFile closes it). The numbers count on through the process, from where the
+// last call stopped, so that names in use are not probed again; one taken is skipped.
+// name is the last one tried when the file cannot be made.
+uint32_t CreateTempFile(const std::string& folder, const std::string& prefix, std::string& name,
+                        intptr_t& handle);
+uint32_t CloseFile(intptr_t handle);
+// The attributes a file that CreateTempFile made has before anything is set.
+uint32_t NewFileAttributes();
+// Gives a file that CreateTempFile made these attributes. On POSIX, where only read-only is
+// kept, nothing is done when the new file already agrees.
+uint32_t SetNewFileAttributes(const std::string& name, uint32_t attributes);
 
 std::string CurrentFolder();
 std::string ExpandFileName(const std::string& name);

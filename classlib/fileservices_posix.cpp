@@ -1,8 +1,10 @@
 #ifndef _WIN32
 #include "classlib/fileservices.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -28,6 +30,12 @@ mode_t AllowedWriteBits() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return (S_IWUSR | S_IWGRP | S_IWOTH) & ~mask;
+}
+
+// The same, read once: this program never changes its mask.
+mode_t NewFileWriteBits() {
+    static const mode_t bits = AllowedWriteBits();
+    return bits;
 }
 
 class Fd {
@@ -157,10 +165,14 @@ int64_t FirstMatchSize(const std::string& name) {
 uint32_t SetLastWriteDos(const std::string& name, uint32_t dosDateTime) {
     Fd fd(::open(ToNativePath(name).c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) return Errno();
+    return SetLastWriteDosOf(fd.get(), dosDateTime);
+}
+
+uint32_t SetLastWriteDosOf(intptr_t handle, uint32_t dosDateTime) {
     time_t t;
     if (!DosToTime(dosDateTime, t)) return EINVAL;
     struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
-    return ::futimens(fd.get(), times) == 0 ? 0 : Errno();
+    return ::futimens(static_cast<int>(handle), times) == 0 ? 0 : Errno();
 }
 
 bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime) {
@@ -186,27 +198,50 @@ std::string TempFolder() {
 }
 
 std::string TempFileName(const std::string& folder, const std::string& prefix, uint32_t unique) {
-    std::string base = WithSeparator(folder) + prefix.substr(0, 3);
-    auto nameFor = [&](uint32_t n) {
-        char hex[16];
-        snprintf(hex, sizeof hex, "%X.TMP", n & 0xFFFF);
-        return base + hex;
-    };
-    if (unique != 0) return nameFor(unique);
-    // Like the Windows service: start from the clock and take the first number not in use.
-    uint32_t start = static_cast<uint32_t>(time(nullptr) ^ getpid()) & 0xFFFF;
-    for (uint32_t i = 0; i < 0x10000; ++i) {
-        uint32_t n = (start + i) & 0xFFFF;
-        if (n == 0) continue;
-        std::string name = nameFor(n);
-        int fd = ::open(ToNativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) return {};
+    if (unique == 0) {
+        std::string name;
+        intptr_t fd;
+        if (CreateTempFile(folder, prefix, name, fd) != 0) return {};
+        CloseFile(fd);
+        return name;
     }
-    return {};
+    char hex[16];
+    snprintf(hex, sizeof hex, "%X.TMP", unique & 0xFFFF);
+    return WithSeparator(folder) + prefix.substr(0, 3) + hex;
+}
+
+uint32_t CreateTempFile(const std::string& folder, const std::string& prefix, std::string& name,
+                        intptr_t& handle) {
+    static std::atomic<uint32_t> next{static_cast<uint32_t>(time(nullptr) ^ getpid())};
+    const std::string base = WithSeparator(folder) + prefix.substr(0, 3);
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        uint32_t n;
+        do n = next.fetch_add(1) & 0xFFFF;
+        while (n == 0);
+        char hex[16];
+        snprintf(hex, sizeof hex, "%X.TMP", n);
+        name = base + hex;
+        int fd = ::open(ToNativePath(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle = fd;
+            return 0;
+        }
+        if (errno != EEXIST) return Errno();
+    }
+    return EEXIST;
+}
+
+uint32_t CloseFile(intptr_t handle) {
+    return ::close(static_cast<int>(handle)) == 0 ? 0 : Errno();
+}
+
+uint32_t NewFileAttributes() {
+    return NewFileWriteBits() ? faArchive : faArchive | faReadOnly;
+}
+
+uint32_t SetNewFileAttributes(const std::string& name, uint32_t attributes) {
+    if (((attributes ^ NewFileAttributes()) & faReadOnly) == 0) return 0;
+    return SetAttributes(name, attributes);
 }
 
 std::string CurrentFolder() {

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
+
 namespace FileServices {
 
 namespace {
@@ -70,14 +73,19 @@ uint32_t SetLastWriteDos(const std::string& name, uint32_t dosDateTime) {
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
-    uint32_t result = 0;
+    uint32_t result = SetLastWriteDosOf(reinterpret_cast<intptr_t>(file), dosDateTime);
+    CloseHandle(file);
+    return result;
+}
+
+uint32_t SetLastWriteDosOf(intptr_t handle, uint32_t dosDateTime) {
     FILETIME local, utc;
     SetLastError(0);
     if (!DosDateTimeToFileTime(HIWORD(dosDateTime), LOWORD(dosDateTime), &local) ||
-        !LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(file, nullptr, nullptr, &utc))
-        result = FailureCode();
-    CloseHandle(file);
-    return result;
+        !LocalFileTimeToFileTime(&local, &utc) ||
+        !SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &utc))
+        return FailureCode();
+    return 0;
 }
 
 bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime) {
@@ -106,6 +114,43 @@ std::string TempFileName(const std::string& folder, const std::string& prefix, u
     char buffer[MAX_PATH];
     if (!GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer)) return {};
     return buffer;
+}
+
+uint32_t CreateTempFile(const std::string& folder, const std::string& prefix, std::string& name,
+                        intptr_t& handle) {
+    static std::atomic<uint32_t> next{GetTickCount() ^ GetCurrentProcessId()};
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    base += prefix.substr(0, 3);
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        uint32_t n;
+        do n = next.fetch_add(1) & 0xFFFF;
+        while (n == 0);
+        char hex[16];
+        snprintf(hex, sizeof hex, "%X.TMP", n);
+        name = base + hex;
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle = reinterpret_cast<intptr_t>(file);
+            return 0;
+        }
+        DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
+    }
+    return ERROR_FILE_EXISTS;
+}
+
+uint32_t CloseFile(intptr_t handle) {
+    return Result(CloseHandle(reinterpret_cast<HANDLE>(handle)));
+}
+
+uint32_t NewFileAttributes() {
+    return faArchive;
+}
+
+uint32_t SetNewFileAttributes(const std::string& name, uint32_t attributes) {
+    return SetAttributes(name, attributes);
 }
 
 std::string CurrentFolder() {

@@ -157,6 +157,32 @@ TEST_F(FileServicesTest, TemporaryFileNames) {
     EXPECT_EQ(formed.substr(0, folder.size() + 4), folder + "VMS1");
     EXPECT_FALSE(FileExists(formed));
 
+    // Made and left open in one step, under names nobody holds; the number counts on.
+    std::string made[2];
+    intptr_t handles[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(CreateTempFile(folder, "VMS", made[i], handles[i]), 0u);
+    EXPECT_NE(made[0], made[1]);
+    {
+        THandleStream out(handles[0]);
+        out.WriteBuffer("data", 4);
+    }
+    const uint32_t stamp = (2003u - 1980) << 25 | 7u << 21 | 14u << 16 | 13u << 11 | 37u << 5;
+    EXPECT_EQ(SetLastWriteDosOf(handles[0], stamp), 0u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(made[i].rfind(folder + "VMS", 0), 0u) << made[i];
+        EXPECT_EQ(CloseFile(handles[i]), 0u);
+        EXPECT_EQ(GetAttributes(made[i]), NewFileAttributes()) << made[i];
+    }
+    EXPECT_EQ(Read(made[0]), "data");
+    uint32_t back = 0;
+    ASSERT_TRUE(GetLastWriteDos(made[0], back));
+    EXPECT_EQ(back, stamp);
+    for (const std::string& name : made) EraseFile(name);
+    std::string failed;
+    intptr_t none = -1;
+    EXPECT_NE(CreateTempFile(Path("missing"), "VMS", failed, none), 0u);
+    EXPECT_EQ(failed.rfind(Path("missing") + Sep() + "VMS", 0), 0u) << failed;
+
     std::string temp = TempFolder();
     ASSERT_FALSE(temp.empty());
     EXPECT_TRUE(temp.back() == '\\' || temp.back() == '/');
