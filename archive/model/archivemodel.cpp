@@ -256,6 +256,7 @@ void TAbArchive::TestAt(int index) {
 template <typename Select, typename Op>
 static void WalkItems(TAbArchive& archive, Select select, Op op) {
     archive.CheckValid();
+    archive.KnownFolders.clear();
     const int n = archive.Count();
     if (n <= 0) return;
     for (int i = 0; i < n; i++) {
@@ -380,9 +381,27 @@ static bool StaysBelowBase(const std::string& name) {
     return true;
 }
 
+std::string AbOutputFolder(const std::string& path) {
+    std::string folder = FolderPart(path);
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+void AbConfirmFolder(const std::string& folder, TAbExtractOptions extractOptions,
+                     TAbKnownFolders* knownFolders) {
+    if (!folder.empty() && !AbDirectoryExists(folder)) {
+        if (extractOptions.Has(eoCreateDirs))
+            AbCreateDirectory(folder);
+        else
+            throw EAbNoSuchDirectory();
+    }
+    if (knownFolders) knownFolders->insert(folder);
+}
+
 bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
                    TAbExtractOptions extractOptions,
-                   const TAbConfirmOverwriteEvent& confirmOverwrite) {
+                   const TAbConfirmOverwriteEvent& confirmOverwrite,
+                   TAbKnownFolders* knownFolders) {
     bool result = true;
     std::string name = Unfixed(newName);
     std::string path = baseDirectory;
@@ -393,14 +412,9 @@ bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
     if (!StaysBelowBase(relative) || relative == ".")
         throw EAbException("Entry name leads outside the base directory: " + newName);
     path += relative;
-    std::string folder = FolderPart(path);
-    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (!folder.empty() && !AbDirectoryExists(folder)) {
-        if (extractOptions.Has(eoCreateDirs))
-            AbCreateDirectory(folder);
-        else
-            throw EAbNoSuchDirectory();
-    }
+    const std::string folder = AbOutputFolder(path);
+    if (!knownFolders || !knownFolders->count(folder))
+        AbConfirmFolder(folder, extractOptions, knownFolders);
     if (confirmOverwrite && FileServices::FileExists(path)) confirmOverwrite(path, result);
     if (result) newName = path;
     return result;

@@ -13,9 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 enum TAbArchiveStatus : uint8_t { asInvalid, asIdle, asBusy };
+
+// The output folders an extraction has found or made, so that each is looked at once.
+using TAbKnownFolders = std::unordered_set<std::string>;
 enum TAbExtractOption : uint8_t { eoCreateDirs, eoRestorePath };
 
 // A set of TAbExtractOption in one byte.
@@ -181,6 +185,8 @@ public:
     std::string ArchiveName;
     TAbArchiveItem* CurrentItem = nullptr;
     TAbExtractOptions ExtractOptions;
+    // Forgotten when a walk over the items begins.
+    TAbKnownFolders KnownFolders;
     bool IsDirty = false;
     int32_t SpanningThreshold = 0;
     std::unique_ptr<TAbArchiveList> ItemList;
@@ -229,7 +235,15 @@ public:
 };
 
 // Forms the output path of an entry below baseDirectory, creating its folders and asking
-// about overwriting; false when the entry is not to be written.
+// about overwriting; false when the entry is not to be written. A folder in knownFolders is
+// taken to be there; the entry's folder is added to it.
 bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
                    TAbExtractOptions extractOptions,
-                   const TAbConfirmOverwriteEvent& confirmOverwrite);
+                   const TAbConfirmOverwriteEvent& confirmOverwrite,
+                   TAbKnownFolders* knownFolders = nullptr);
+// The folder of an output path, as AbConfirmPath checks it: without a trailing '\'.
+std::string AbOutputFolder(const std::string& path);
+// Makes sure a folder of output paths is there: found, made with eoCreateDirs, or else
+// EAbNoSuchDirectory. Then it is added to knownFolders.
+void AbConfirmFolder(const std::string& folder, TAbExtractOptions extractOptions,
+                     TAbKnownFolders* knownFolders);
