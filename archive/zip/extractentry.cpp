@@ -23,19 +23,35 @@
 // ---- Temporary file ----
 
 TAbTempFileStream::TAbTempFileStream(const std::string& folder, bool deleteOnFree)
-    : name_(AbGetTempFile(folder, true)), deleteOnFree_(deleteOnFree) {
-    try {
-        file_ =
-            std::make_unique<TFileStream>(ToNativePath(name_), fmOpenReadWrite | fmShareExclusive);
-    } catch (...) {
-        FileServices::EraseFile(name_);
-        throw;
-    }
+    : THandleStream(InvalidHandle), deleteOnFree_(deleteOnFree) {
+    uint32_t code = FileServices::CreateTempFile(
+        folder.empty() ? FileServices::TempFolder() : folder, "VMS", name_, handle_);
+    if (code != 0)
+        throw EFOpenError("Cannot open file \"" + name_ + "\". " + SysErrorMessage(code));
 }
 
 TAbTempFileStream::~TAbTempFileStream() {
-    file_.reset();
+    FileServices::CloseFile(handle_);
     if (deleteOnFree_) FileServices::EraseFile(name_);
+}
+
+int32_t TAbTempFileStream::Read(void* buffer, int32_t count) {
+    const int32_t n = THandleStream::Read(buffer, count);
+    position_ += n;
+    return n;
+}
+
+int32_t TAbTempFileStream::Write(const void* buffer, int32_t count) {
+    const int32_t n = THandleStream::Write(buffer, count);
+    position_ += n;
+    return n;
+}
+
+int64_t TAbTempFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (origin == soCurrent && offset == 0) return position_;
+    const int64_t at = THandleStream::Seek(offset, origin);
+    if (at >= 0) position_ = at;
+    return at;
 }
 
 // ---- Helpers ----
@@ -192,14 +208,16 @@ uint32_t AbZipFileAttributes(const TAbZipItem& item) {
 }
 
 // The finished temporary file in place of the destination. A read-only destination left by an
-// earlier extraction gives way; it keeps its attribute when the rename fails.
+// earlier extraction refuses to be replaced on Windows: it gives way for a second try, and
+// keeps its attribute when that fails too.
 static bool PutInPlace(const std::string& temp, const std::string& dest) {
-    const uint32_t attributes = FileServices::GetAttributes(dest);
-    const bool readOnly =
-        attributes != FileServices::faInvalid && (attributes & FileServices::faReadOnly);
-    if (readOnly) FileServices::SetAttributes(dest, attributes & ~FileServices::faReadOnly);
     if (AbReplaceFile(temp, dest)) return true;
-    if (readOnly) FileServices::SetAttributes(dest, attributes);
+    const uint32_t attributes = FileServices::GetAttributes(dest);
+    if (attributes == FileServices::faInvalid || !(attributes & FileServices::faReadOnly))
+        return false;
+    FileServices::SetAttributes(dest, attributes & ~FileServices::faReadOnly);
+    if (AbReplaceFile(temp, dest)) return true;
+    FileServices::SetAttributes(dest, attributes);
     return false;
 }
 
@@ -213,8 +231,8 @@ static std::string FormatMoveError(const std::string& from, const std::string& t
 namespace {
 
 // The files of one entry on their way: the temporary file until it becomes the destination,
-// then the destination until its date and attributes are set. What is still held when the
-// guard goes is removed, so a failed entry leaves neither behind.
+// then the destination until its attributes are set. What is still held when the guard goes
+// is removed, so a failed entry leaves neither behind.
 struct TAbEntryFilesGuard {
     ~TAbEntryFilesGuard() {
         if (!Temp.empty()) FileServices::EraseFile(Temp);
@@ -226,29 +244,43 @@ struct TAbEntryFilesGuard {
 
 } // namespace
 
+// The temporary file of an entry beside its destination. When it cannot be made, its folder
+// may have gone since an earlier entry found it: the folder is looked for (and made) again,
+// once.
+static std::unique_ptr<TAbTempFileStream> CreateTempBeside(TAbZipArchive& zip,
+                                                           const std::string& name) {
+    const std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
+    const std::string known = AbOutputFolder(name);
+    try {
+        return std::make_unique<TAbTempFileStream>(folder, false);
+    } catch (const EFOpenError&) {
+        if (known.empty() || !zip.KnownFolders.erase(known)) throw;
+    }
+    AbConfirmFolder(known, zip.ExtractOptions, &zip.KnownFolders);
+    return std::make_unique<TAbTempFileStream>(folder, false);
+}
+
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) {
     TAbZipArchive& zip = AsZipArchive(Sender);
     std::string name = UseName;
-    if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite))
+    if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite,
+                       &zip.KnownFolders))
         return;
     TAbEntryFilesGuard files;
     {
         // The temporary file sits beside its destination, so that it becomes the destination
-        // by a rename instead of a copy; until then the destination is not touched.
-        std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
-        TAbTempFileStream temp(folder, false);
-        files.Temp = temp.TempFileName();
-        AbUnzipToStream(Sender, Item, &temp);
+        // by a rename instead of a copy; until then the destination is not touched. Its date
+        // is set before it is closed, and a rename keeps it.
+        std::unique_ptr<TAbTempFileStream> temp = CreateTempBeside(zip, name);
+        files.Temp = temp->TempFileName();
+        AbUnzipToStream(Sender, Item, temp.get());
+        FileServices::SetLastWriteDosOf(temp->Handle(), uint32_t(Item->GetLastModFileDate()) << 16 |
+                                                            Item->GetLastModFileTime());
     }
-    const std::string moved = files.Temp;
-    if (PutInPlace(files.Temp, name)) {
-        files.Temp.clear();
-        files.Placed = name;
-    }
-    if (files.Placed.empty() || !FileServices::FileExists(name))
-        throw EAbException(FormatMoveError(moved, name));
-    AbSetFileDate(name, uint32_t(Item->GetLastModFileDate()) << 16 | Item->GetLastModFileTime());
-    AbFileSetAttr(name, AbZipFileAttributes(AsZipItem(Item)));
+    if (!PutInPlace(files.Temp, name)) throw EAbException(FormatMoveError(files.Temp, name));
+    files.Temp.clear();
+    files.Placed = name;
+    FileServices::SetNewFileAttributes(name, AbZipFileAttributes(AsZipItem(Item)));
     files.Placed.clear();
 }
 

@@ -7,7 +7,6 @@
 #include "classlib/object.h"
 #include "classlib/streams.h"
 
-#include <memory>
 #include <string>
 
 void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream);
@@ -19,24 +18,23 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item);
 // nothing from others.
 uint32_t AbZipFileAttributes(const TAbZipItem& item);
 
-// A file stream on a new temporary file; kept or deleted when freed.
-class TAbTempFileStream : public TStream {
+// A file stream on a new temporary file in folder (the system's when empty), which must
+// exist; kept or deleted when freed. It is made and opened in one step, and keeps its own
+// position, so that a file costs the system no more calls than its writes.
+class TAbTempFileStream : public THandleStream {
 public:
     TAbTempFileStream(const std::string& folder, bool deleteOnFree);
     ~TAbTempFileStream() override;
+    TAbTempFileStream(const TAbTempFileStream&) = delete;
+    TAbTempFileStream& operator=(const TAbTempFileStream&) = delete;
     const std::string& TempFileName() const { return name_; }
 
-    int32_t Read(void* buffer, int32_t count) override { return file_->Read(buffer, count); }
-    int32_t Write(const void* buffer, int32_t count) override {
-        return file_->Write(buffer, count);
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        return file_->Seek(offset, origin);
-    }
-    void SetSize(int64_t size) override { file_->SetSize(size); }
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
 
 private:
     std::string name_;
-    std::unique_ptr<TFileStream> file_;
+    int64_t position_ = 0;
     bool deleteOnFree_;
 };
