@@ -116,8 +116,8 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     const uint32_t* const lit = L.Entries();
     const uint32_t* const dist = D.Entries();
     constexpr uint32_t litMask = TAbDfFastTable::Mask, distMask = TAbDfFastTable::Mask;
-    uint8_t* const window = out.Buffer();
-    uint8_t* const opEnd = window + out.WritePoint();
+    uint8_t* window = out.Buffer();
+    uint8_t* opEnd = window + out.WritePoint();
     uint8_t* op = window + out.Current();
     const uint8_t* ip = b.in;
     uint64_t bits = b.bits;
@@ -142,6 +142,8 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
             out.Current() = static_cast<int32_t>(op - window);
             in.EndBulk({ip, inEnd, bits, count});
             while (out.Current() >= out.WritePoint()) out.swWriteToStream(false);
+            window = out.Buffer();
+            opEnd = window + out.WritePoint();
             b = in.BeginBulk();
             ip = b.in;
             bits = b.bits;
@@ -412,7 +414,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
         }
         TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep());
         TAbDfOutputWindow window(Dest, log.get(), testOnly, helper.StopAfter,
-                                 (helper.Options() & dfc_UseAdler32) == 0, deflate64);
+                                 (helper.Options() & dfc_UseAdler32) == 0, deflate64,
+                                 helper.ExpectedSize);
         try {
             std::unique_ptr<DynamicTrees> trees;
             bool last;
