@@ -208,13 +208,15 @@ int main() {
     for (Input& in : inputs) {
         uint32_t expected =
             static_cast<uint32_t>(crc32(0, in.plain->data(), static_cast<uInt>(in.plain->size())));
-        Bytes out(in.plain->size());
+        // Each decoder writes to memory of its own, as ours does: one shared between the
+        // others would come warm from the decoder before.
+        Bytes outZlib(in.plain->size()), outLd(in.plain->size()), outIsal(in.plain->size());
         bool ok = true;
         Ours ours(in.packed, 0, in.plain->size());
         std::vector<double> t =
-            Medians({std::ref(ours), [&] { return ZlibInflate(in.packed, out); },
-                     [&] { return LibdeflateInflate(ld, in.packed, out); },
-                     [&] { return IsalInflate(in.packed, out); }},
+            Medians({std::ref(ours), [&] { return ZlibInflate(in.packed, outZlib); },
+                     [&] { return LibdeflateInflate(ld, in.packed, outLd); },
+                     [&] { return IsalInflate(in.packed, outIsal); }},
                     expected, ok);
         size_t n = in.plain->size();
         std::printf("%s: %zu -> %zu bytes\n", in.name, in.packed.size(), n);

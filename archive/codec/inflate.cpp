@@ -121,18 +121,20 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     uint8_t* op = window + out.Current();
     const uint8_t* ip = b.in;
     uint64_t bits = b.bits;
-    unsigned count = b.count;
+    // The count of bits held is the low byte of count: consuming subtracts a whole entry,
+    // whose low byte is the bits it takes, and leaves the borrow in the bytes above.
+    uint32_t count = b.count;
     const char* failure = nullptr;
     bool endOfBlock = false;
 
     auto refill = [&] {
-        bits |= Load64(ip) << count;
-        ip += (63 - count) >> 3;
+        bits |= Load64(ip) << (count & 63);
+        ip += 7 - ((count >> 3) & 7);
         count |= 56;
     };
     auto consume = [&](uint32_t e) {
-        bits >>= Bits(e);
-        count -= Bits(e);
+        bits >>= (e & 63);
+        count -= e;
     };
 
     refill();
@@ -140,7 +142,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     for (;;) {
         if (op >= opEnd) {
             out.Current() = static_cast<int32_t>(op - window);
-            in.EndBulk({ip, inEnd, bits, count});
+            in.EndBulk({ip, inEnd, bits, count & 0xFF});
             while (out.Current() >= out.WritePoint()) out.swWriteToStream(false);
             window = out.Buffer();
             opEnd = window + out.WritePoint();
@@ -198,7 +200,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
             break;
         }
         const uint32_t length = Value(e) + Extra(e, saved);
-        if (Deflate64 && count < fast::DistanceBits64) refill();
+        if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
         if (e & Link) e = TAbDfFastTable::Follow(dist, e, bits);
         if (e & Invalid) {
@@ -214,7 +216,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         refill();
         e = lit[bits & litMask];
         if (distance > static_cast<uint32_t>(op - window)) {
-            in.EndBulk({ip, inEnd, bits, count});
+            in.EndBulk({ip, inEnd, bits, count & 0xFF});
             out.Current() = static_cast<int32_t>(op - window);
             TAbDfOutputWindow::RaiseBadDistance();
         }
@@ -254,7 +256,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         }
     }
     out.Current() = static_cast<int32_t>(op - window);
-    in.EndBulk({ip, inEnd, bits, count});
+    in.EndBulk({ip, inEnd, bits, count & 0xFF});
     if (failure) Fail(failure);
     return endOfBlock;
 }
