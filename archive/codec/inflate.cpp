@@ -85,13 +85,15 @@ constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
 // Output written past the write point checked at the top of a pass: two literals before a
 // match, and the match copies' overrun past the match's end, which itself lies within the
-// window's room for the longest match. A copy of distance 16 or more stores two 16-byte words
-// before it looks at the length, so a match of the shortest length (3) is overrun by 29 bytes;
-// the 8-byte copies (distances 1 and 8 to 15) overrun less.
+// window's room for the longest match. A copy of distance 16 or more stores FirstCopyWords
+// 16-byte words before it looks at the length (most matches need no more, so the loop after
+// them is seldom entered and seldom mispredicted), so a match of the shortest length (3) is
+// overrun by 61 bytes; the 8-byte copies (distances 1 and 8 to 15) overrun less.
 constexpr int32_t LiteralsBeforeMatch = LiteralsPerRefill - 1;
 constexpr int32_t CopyWord = 16;
+constexpr int32_t FirstCopyWords = 4;
 constexpr int32_t MinMatch = 3;
-constexpr int32_t CopyOverrun = 2 * CopyWord - MinMatch; // = 29
+constexpr int32_t CopyOverrun = FirstCopyWords * CopyWord - MinMatch; // = 61
 static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
 } // namespace fast
@@ -226,10 +228,10 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         // Word copies, the first ones whatever the length: they run up to fast::CopyOverrun
         // bytes past the match, into the slack.
         if (distance >= fast::CopyWord) {
-            CopyWord16(to, from);
-            CopyWord16(to + 16, from + 16);
-            to += 32;
-            from += 32;
+            for (int i = 0; i < fast::FirstCopyWords; ++i)
+                CopyWord16(to + 16 * i, from + 16 * i);
+            to += 16 * fast::FirstCopyWords;
+            from += 16 * fast::FirstCopyWords;
             while (to < op) {
                 CopyWord16(to, from);
                 to += 16;
