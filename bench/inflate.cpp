@@ -129,10 +129,12 @@ std::vector<double> Medians(const std::vector<std::function<uint32_t()>>& runs, 
     return out;
 }
 
+// Given the output's size, as a zip entry declares it (and as the others are given room).
 struct Ours {
     TMemoryStream source, dest;
     uint32_t options;
-    Ours(const Bytes& packed, uint32_t opts) : options(opts) {
+    size_t size;
+    Ours(const Bytes& packed, uint32_t opts, size_t plainSize) : options(opts), size(plainSize) {
         source.Write(packed.data(), static_cast<int32_t>(packed.size()));
     }
     uint32_t operator()() {
@@ -140,6 +142,7 @@ struct Ours {
         dest.SetPosition(0); // keeps its memory: no growth inside the timing
         TAbDeflateHelper h;
         h.dhSetOptions(options);
+        h.ExpectedSize = static_cast<int64_t>(size);
         return Inflate(&source, &dest, &h);
     }
 };
@@ -205,13 +208,15 @@ int main() {
     for (Input& in : inputs) {
         uint32_t expected =
             static_cast<uint32_t>(crc32(0, in.plain->data(), static_cast<uInt>(in.plain->size())));
-        Bytes out(in.plain->size());
+        // Each decoder writes to memory of its own, as ours does: one shared between the
+        // others would come warm from the decoder before.
+        Bytes outZlib(in.plain->size()), outLd(in.plain->size()), outIsal(in.plain->size());
         bool ok = true;
-        Ours ours(in.packed, 0);
+        Ours ours(in.packed, 0, in.plain->size());
         std::vector<double> t =
-            Medians({std::ref(ours), [&] { return ZlibInflate(in.packed, out); },
-                     [&] { return LibdeflateInflate(ld, in.packed, out); },
-                     [&] { return IsalInflate(in.packed, out); }},
+            Medians({std::ref(ours), [&] { return ZlibInflate(in.packed, outZlib); },
+                     [&] { return LibdeflateInflate(ld, in.packed, outLd); },
+                     [&] { return IsalInflate(in.packed, outIsal); }},
                     expected, ok);
         size_t n = in.plain->size();
         std::printf("%s: %zu -> %zu bytes\n", in.name, in.packed.size(), n);
@@ -242,7 +247,7 @@ int main() {
             uint32_t expected =
                 static_cast<uint32_t>(crc32(0, tar.data(), static_cast<uInt>(tar.size())));
             bool ok = true;
-            Ours o64(d64, dfc_UseDeflate64), o(d, 0);
+            Ours o64(d64, dfc_UseDeflate64, tar.size()), o(d, 0, tar.size());
             std::vector<double> m = Medians({std::ref(o64), std::ref(o)}, expected, ok, 5);
             double t64 = m[0], t = m[1];
             std::printf("tar /usr/include by 7-Zip: deflate64 %zu bytes, deflate %zu bytes\n",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +34,12 @@ void TStream::ReadBuffer(void* buffer, int32_t count) {
 void TStream::WriteBuffer(const void* buffer, int32_t count) {
     if (count > 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
+
+uint8_t* TStream::BeginDirectWrite(int64_t) {
+    return nullptr;
+}
+
+void TStream::EndDirectWrite(int64_t) {}
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (count == 0) {
@@ -219,6 +226,24 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 void TMemoryStream::SetSize(int64_t size) {
     data_.resize(static_cast<size_t>(size));
     if (position_ > size) position_ = size;
+}
+
+// Only room that reaches the end is lent: bytes past the room would be lost when the stream ends
+// after the bytes written. Existing bytes are reused as they are, so a stream written over
+// again costs no filling.
+uint8_t* TMemoryStream::BeginDirectWrite(int64_t count) {
+    if (count <= 0 || position_ + count < Size()) return nullptr;
+    try {
+        data_.resize(static_cast<size_t>(position_ + count));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return data_.data() + position_;
+}
+
+void TMemoryStream::EndDirectWrite(int64_t written) {
+    position_ += written;
+    data_.resize(static_cast<size_t>(position_));
 }
 
 void TMemoryStream::Clear() {

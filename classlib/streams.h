@@ -26,6 +26,15 @@ public:
     void WriteBuffer(const void* buffer, int32_t count);
     // Copies count bytes from source's position; count 0 copies the whole source from its start.
     int64_t CopyFrom(TStream& source, int64_t count);
+
+    // Writing in place, for streams that keep their bytes in memory: a producer that knows
+    // how much it will write gets room for count bytes at the position and fills it itself,
+    // saving the copy that Write would make. nullptr when the stream cannot lend, or when the
+    // room would not reach its end. Until EndDirectWrite, nothing else may be called on the
+    // stream; EndDirectWrite says how many bytes from the start of the room hold data: the
+    // position moves past them and the stream ends there.
+    virtual uint8_t* BeginDirectWrite(int64_t count);
+    virtual void EndDirectWrite(int64_t written);
 };
 
 // Open modes: one access mode or'ed with one sharing mode, or fmCreate.
@@ -78,6 +87,8 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
     void SetSize(int64_t size) override;
+    uint8_t* BeginDirectWrite(int64_t count) override;
+    void EndDirectWrite(int64_t written) override;
 
     uint8_t* Memory() { return data_.data(); }
     const std::vector<uint8_t>& Bytes() const { return data_; }

@@ -4,6 +4,8 @@
 // The rest is the compressed stream. The differential run decodes twice, once as usual and
 // once with a partial-output limit just below the window's write point, which keeps decoding
 // out of the fast loop: below that limit both must give the same bytes and the same error.
+// It then decodes in place, declaring the size the usual run gave and half of it (which
+// leaves in-place decoding part way): again the same bytes and the same error.
 #include "archive/codec/inflate.h"
 #include "archive/codec/deflatehelper.h"
 #include "archive/codec/outwindow.h"
@@ -50,13 +52,15 @@ struct Outcome {
     std::string error;
 };
 
-Outcome Decode(const uint8_t* stream, size_t size, uint32_t options, int32_t stopAfter) {
+Outcome Decode(const uint8_t* stream, size_t size, uint32_t options, int32_t stopAfter,
+               int64_t expectedSize = -1) {
     TMemoryStream source, dest;
     source.Write(stream, static_cast<int32_t>(size));
     source.SetPosition(0);
     TAbDeflateHelper h;
     h.dhSetOptions(options);
     h.StopAfter = stopAfter;
+    h.ExpectedSize = expectedSize;
     Outcome o;
     try {
         Inflate(&source, &dest, &h);
@@ -73,6 +77,11 @@ void Differential(const uint8_t* stream, size_t size, uint32_t options) {
     Outcome slow = Decode(stream, size, options, limit);
     if (slow.output.size() >= size_t(limit) || fast.output.size() >= size_t(limit)) return;
     if (fast.output != slow.output || fast.error != slow.error) std::abort();
+    const int64_t produced = static_cast<int64_t>(fast.output.size());
+    for (int64_t declared : {produced, produced / 2}) {
+        Outcome direct = Decode(stream, size, options, 0, declared);
+        if (direct.output != fast.output || direct.error != fast.error) std::abort();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@ void TAbDeflateHelper::Assign(const TAbDeflateHelper& other) {
     FOnProgressStep = other.FOnProgressStep;
     InputSize = other.InputSize;
     StopAfter = other.StopAfter;
+    ExpectedSize = other.ExpectedSize;
     AmpleLength = other.AmpleLength;
     ChainLength = other.ChainLength;
     MaxLazyLength = other.MaxLazyLength;

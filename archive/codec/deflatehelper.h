@@ -36,6 +36,9 @@ public:
     int32_t InputSize = 0;
     // When above 0, decoding stops once the output reaches this many bytes.
     int32_t StopAfter = 0;
+    // The size the output is declared to have, or -1: with it, a destination in memory is
+    // decoded into straight, without the window's copy.
+    int64_t ExpectedSize = -1;
     // Results of the last Inflate.
     int32_t OutputCount = 0;
     int32_t InputCount = 0;

@@ -85,13 +85,15 @@ constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
 // Output written past the write point checked at the top of a pass: two literals before a
 // match, and the match copies' overrun past the match's end, which itself lies within the
-// window's room for the longest match. A copy of distance 16 or more stores two 16-byte words
-// before it looks at the length, so a match of the shortest length (3) is overrun by 29 bytes;
-// the 8-byte copies (distances 1 and 8 to 15) overrun less.
+// window's room for the longest match. A copy of distance 16 or more stores FirstCopyWords
+// 16-byte words before it looks at the length (most matches need no more, so the loop after
+// them is seldom entered and seldom mispredicted), so a match of the shortest length (3) is
+// overrun by 61 bytes; the 8-byte copies (distances 1 and 8 to 15) overrun less.
 constexpr int32_t LiteralsBeforeMatch = LiteralsPerRefill - 1;
 constexpr int32_t CopyWord = 16;
+constexpr int32_t FirstCopyWords = 4;
 constexpr int32_t MinMatch = 3;
-constexpr int32_t CopyOverrun = 2 * CopyWord - MinMatch; // = 29
+constexpr int32_t CopyOverrun = FirstCopyWords * CopyWord - MinMatch; // = 61
 static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
 } // namespace fast
@@ -116,23 +118,25 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     const uint32_t* const lit = L.Entries();
     const uint32_t* const dist = D.Entries();
     constexpr uint32_t litMask = TAbDfFastTable::Mask, distMask = TAbDfFastTable::Mask;
-    uint8_t* const window = out.Buffer();
-    uint8_t* const opEnd = window + out.WritePoint();
+    uint8_t* window = out.Buffer();
+    uint8_t* opEnd = window + out.WritePoint();
     uint8_t* op = window + out.Current();
     const uint8_t* ip = b.in;
     uint64_t bits = b.bits;
-    unsigned count = b.count;
+    // The count of bits held is the low byte of count: consuming subtracts a whole entry,
+    // whose low byte is the bits it takes, and leaves the borrow in the bytes above.
+    uint32_t count = b.count;
     const char* failure = nullptr;
     bool endOfBlock = false;
 
     auto refill = [&] {
-        bits |= Load64(ip) << count;
-        ip += (63 - count) >> 3;
+        bits |= Load64(ip) << (count & 63);
+        ip += 7 - ((count >> 3) & 7);
         count |= 56;
     };
     auto consume = [&](uint32_t e) {
-        bits >>= Bits(e);
-        count -= Bits(e);
+        bits >>= (e & 63);
+        count -= e;
     };
 
     refill();
@@ -140,8 +144,10 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     for (;;) {
         if (op >= opEnd) {
             out.Current() = static_cast<int32_t>(op - window);
-            in.EndBulk({ip, inEnd, bits, count});
+            in.EndBulk({ip, inEnd, bits, count & 0xFF});
             while (out.Current() >= out.WritePoint()) out.swWriteToStream(false);
+            window = out.Buffer();
+            opEnd = window + out.WritePoint();
             b = in.BeginBulk();
             ip = b.in;
             bits = b.bits;
@@ -196,7 +202,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
             break;
         }
         const uint32_t length = Value(e) + Extra(e, saved);
-        if (Deflate64 && count < fast::DistanceBits64) refill();
+        if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
         if (e & Link) e = TAbDfFastTable::Follow(dist, e, bits);
         if (e & Invalid) {
@@ -212,7 +218,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         refill();
         e = lit[bits & litMask];
         if (distance > static_cast<uint32_t>(op - window)) {
-            in.EndBulk({ip, inEnd, bits, count});
+            in.EndBulk({ip, inEnd, bits, count & 0xFF});
             out.Current() = static_cast<int32_t>(op - window);
             TAbDfOutputWindow::RaiseBadDistance();
         }
@@ -222,10 +228,10 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         // Word copies, the first ones whatever the length: they run up to fast::CopyOverrun
         // bytes past the match, into the slack.
         if (distance >= fast::CopyWord) {
-            CopyWord16(to, from);
-            CopyWord16(to + 16, from + 16);
-            to += 32;
-            from += 32;
+            for (int i = 0; i < fast::FirstCopyWords; ++i)
+                CopyWord16(to + 16 * i, from + 16 * i);
+            to += 16 * fast::FirstCopyWords;
+            from += 16 * fast::FirstCopyWords;
             while (to < op) {
                 CopyWord16(to, from);
                 to += 16;
@@ -252,7 +258,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         }
     }
     out.Current() = static_cast<int32_t>(op - window);
-    in.EndBulk({ip, inEnd, bits, count});
+    in.EndBulk({ip, inEnd, bits, count & 0xFF});
     if (failure) Fail(failure);
     return endOfBlock;
 }
@@ -412,7 +418,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
         }
         TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep());
         TAbDfOutputWindow window(Dest, log.get(), testOnly, helper.StopAfter,
-                                 (helper.Options() & dfc_UseAdler32) == 0, deflate64);
+                                 (helper.Options() & dfc_UseAdler32) == 0, deflate64,
+                                 helper.ExpectedSize);
         try {
             std::unique_ptr<DynamicTrees> trees;
             bool last;

@@ -3,22 +3,38 @@
 #include "archive/codec/crc32.h"
 #include "archive/codec/inflateerrors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 // The longest deflate64 match is 65538 bytes; with that much room past the write point,
 // and sliding until the position is below it again, no match can run off the buffer.
 constexpr int32_t MaxMatch64 = 65538;
+constexpr int32_t MaxMatch(bool deflate64) {
+    return deflate64 ? MaxMatch64 : 258;
+}
 } // namespace
 
 TAbDfOutputWindow::TAbDfOutputWindow(TStream* stream, TStream* /*log*/, bool testOnly,
-                                     int32_t partSize, bool useCRC32, bool useDeflate64)
-    : FStream(stream), FTestOnly(testOnly), FUseCRC32(useCRC32) {
+                                     int32_t partSize, bool useCRC32, bool useDeflate64,
+                                     int64_t expectedSize)
+    : FStream(stream), FTestOnly(testOnly), FUseCRC32(useCRC32), FUseDeflate64(useDeflate64) {
     FWritePoint = WritePointFor(useDeflate64);
-    FBufSize = FWritePoint + (useDeflate64 ? MaxMatch64 : 258);
     FPartSize = partSize <= 0 ? 0 : partSize > FWritePoint ? FWritePoint : partSize;
-    FBuffer.reset(new uint8_t[FBufSize + CopySlack]);
     FChecksum = useCRC32 ? 0xFFFFFFFFu : 1u;
+    if (!testOnly && FPartSize == 0 && expectedSize >= 0 && expectedSize <= DirectLimit) {
+        // The write point just past the declared size: an output of exactly that size never
+        // reaches it.
+        const int32_t writePoint = static_cast<int32_t>(expectedSize) + 1;
+        FBuf = stream->BeginDirectWrite(writePoint + MaxMatch(useDeflate64) + CopySlack);
+        if (FBuf) {
+            FDirect = true;
+            FWritePoint = writePoint;
+            return;
+        }
+    }
+    FOwned.reset(new uint8_t[FWritePoint + MaxMatch(useDeflate64) + CopySlack]);
+    FBuf = FOwned.get();
 }
 
 TAbDfOutputWindow::~TAbDfOutputWindow() {
@@ -39,7 +55,7 @@ void TAbDfOutputWindow::RaiseBadDistance() {
 
 void TAbDfOutputWindow::AddLenDist(int32_t length, int32_t distance) {
     if (distance > FCurrent || distance <= 0) RaiseBadDistance();
-    uint8_t* to = FBuffer.get() + FCurrent;
+    uint8_t* to = FBuf + FCurrent;
     const uint8_t* from = to - distance;
     if (length > distance) {
         for (int32_t i = 0; i < length; ++i) to[i] = from[i];
@@ -56,7 +72,7 @@ void TAbDfOutputWindow::AddBuffer(const void* buffer, int32_t count) {
     while (count > 0) {
         int32_t n = FWritePoint - FCurrent;
         if (n > count) n = count;
-        std::memcpy(FBuffer.get() + FCurrent, p, static_cast<size_t>(n));
+        std::memcpy(FBuf + FCurrent, p, static_cast<size_t>(n));
         FCurrent += n;
         p += n;
         count -= n;
@@ -66,7 +82,7 @@ void TAbDfOutputWindow::AddBuffer(const void* buffer, int32_t count) {
 }
 
 int64_t TAbDfOutputWindow::Position() {
-    return (FTestOnly ? FPassedOut : FStream->Position()) + FCurrent;
+    return (FTestOnly || FDirect ? FPassedOut : FStream->Position()) + FCurrent;
 }
 
 uint32_t TAbDfOutputWindow::swGetChecksum() {
@@ -74,19 +90,51 @@ uint32_t TAbDfOutputWindow::swGetChecksum() {
     return FUseCRC32 ? ~FChecksum : FChecksum;
 }
 
+void TAbDfOutputWindow::Checksum(const uint8_t* data, int32_t count) {
+    if (FUseCRC32)
+        AbUpdateCRCBuffer(FChecksum, data, count);
+    else
+        AbUpdateAdlerBuffer(FChecksum, data, count);
+}
+
+// The output ran past its declared size: the history moves to a window of its own, and what
+// lies before it is handed to the destination.
+void TAbDfOutputWindow::LeaveDirect() {
+    const int32_t keep = std::min(FCurrent, HistorySize(FUseDeflate64));
+    FOwned.reset(new uint8_t[WritePointFor(FUseDeflate64) + MaxMatch(FUseDeflate64) + CopySlack]);
+    std::memcpy(FOwned.get(), FBuf + FCurrent - keep, static_cast<size_t>(keep));
+    const int32_t n = FCurrent - keep;
+    Checksum(FBuf, n);
+    FDirect = false;
+    FBuf = FOwned.get();
+    FCurrent = keep;
+    FWritePoint = WritePointFor(FUseDeflate64);
+    FPassedOut += n;
+    FStream->EndDirectWrite(n);
+}
+
 void TAbDfOutputWindow::swWriteToStream(bool all) {
+    if (FDirect) {
+        if (!all) return LeaveDirect();
+        // The end of the output: the destination takes it in place. The buffer goes with it.
+        const int32_t n = FCurrent;
+        Checksum(FBuf, n);
+        FDirect = false;
+        FBuf = nullptr;
+        FCurrent = 0;
+        FPassedOut += n;
+        FStream->EndDirectWrite(n);
+        return;
+    }
     int32_t n = all ? FCurrent : SlideSize;
     if (n <= 0) return;
-    if (FUseCRC32)
-        AbUpdateCRCBuffer(FChecksum, FBuffer.get(), n);
-    else
-        AbUpdateAdlerBuffer(FChecksum, FBuffer.get(), n);
-    if (!FTestOnly) FStream->WriteBuffer(FBuffer.get(), n);
+    Checksum(FBuf, n);
+    if (!FTestOnly) FStream->WriteBuffer(FBuf, n);
     FPassedOut += n;
     if (all) {
         FCurrent = 0;
     } else {
-        std::memmove(FBuffer.get(), FBuffer.get() + n, static_cast<size_t>(FCurrent - n));
+        std::memmove(FBuf, FBuf + n, static_cast<size_t>(FCurrent - n));
         FCurrent -= n;
     }
 }

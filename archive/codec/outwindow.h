@@ -1,5 +1,8 @@
 // The inflater's output: the history that matches copy from, the running checksum, and
-// writes to the destination in SlideSize pieces.
+// writes to the destination in SlideSize pieces. When the output's size is declared and the
+// destination keeps its bytes in memory, the window is the destination's own memory instead:
+// the whole output is its history, and nothing is copied (direct mode). Output past the
+// declared size leaves direct mode for a window of its own.
 #pragma once
 
 #include "classlib/streams.h"
@@ -9,8 +12,9 @@
 
 class TAbDfOutputWindow {
 public:
+    // expectedSize: the declared size of the output, or -1.
     TAbDfOutputWindow(TStream* stream, TStream* log, bool testOnly, int32_t partSize, bool useCRC32,
-                      bool useDeflate64);
+                      bool useDeflate64, int64_t expectedSize = -1);
     // Writes out what is still buffered; a failing write is dropped here, so callers that
     // want it reported flush first.
     ~TAbDfOutputWindow();
@@ -18,7 +22,7 @@ public:
     TAbDfOutputWindow& operator=(const TAbDfOutputWindow&) = delete;
 
     void AddLiteral(uint8_t b) {
-        FBuffer[FCurrent++] = b;
+        FBuf[FCurrent++] = b;
         AfterAdd();
     }
     void AddLenDist(int32_t length, int32_t distance);
@@ -30,8 +34,9 @@ public:
     void swWriteToStream(bool all);
 
     // For the decoder's fast loop, which stores into the buffer directly while no
-    // partial-output limit is set; it slides whenever the write point is reached.
-    uint8_t* Buffer() { return FBuffer.get(); }
+    // partial-output limit is set; it slides whenever the write point is reached, and the
+    // buffer may then have moved.
+    uint8_t* Buffer() { return FBuf; }
     int32_t& Current() { return FCurrent; }
     int32_t WritePoint() const { return FWritePoint; }
     int32_t PartSize() const { return FPartSize; }
@@ -48,6 +53,9 @@ public:
     // Bytes past the buffer that the decoder's fast loop may overwrite; its bounds in
     // inflate.cpp (namespace fast) check that this covers them.
     static constexpr int32_t CopySlack = 64;
+    // Direct mode takes the whole output in memory at once, so only outputs up to this size.
+    static constexpr int64_t DirectLimit = 64 << 20;
+    bool Direct() const { return FDirect; }
 
 private:
     void AfterAdd() {
@@ -55,14 +63,19 @@ private:
         while (FCurrent >= FWritePoint) swWriteToStream(false);
     }
     [[noreturn]] static void RaisePartSized();
+    void Checksum(const uint8_t* data, int32_t count);
+    void LeaveDirect();
 
     TStream* FStream;
     bool FTestOnly;
     bool FUseCRC32;
+    bool FUseDeflate64;
+    bool FDirect = false;
     int32_t FPartSize;
     int32_t FWritePoint;
-    int32_t FBufSize;
-    std::unique_ptr<uint8_t[]> FBuffer;
+    // The window: FOwned, or in direct mode the destination's memory.
+    uint8_t* FBuf = nullptr;
+    std::unique_ptr<uint8_t[]> FOwned;
     int32_t FCurrent = 0;
     uint32_t FChecksum;
     int64_t FPassedOut = 0;

@@ -21,8 +21,9 @@ struct Outcome {
     int64_t sourcePosition = 0;
 };
 
+// declared: the inflater is told the entry's size, and decodes in place.
 Outcome InflateEntry(const std::string& path, const std::string& name, const std::string& password,
-                     ziptest::Entry* entryOut = nullptr) {
+                     ziptest::Entry* entryOut = nullptr, bool declared = false) {
     std::vector<uint8_t> zip = ziptest::ReadFile(path);
     ziptest::Entry e = ziptest::Find(zip, name);
     if (entryOut) *entryOut = e;
@@ -33,6 +34,7 @@ Outcome InflateEntry(const std::string& path, const std::string& name, const std
     h.dhSetOptions(e.method == 9 ? dfc_UseDeflate64 : 0);
     h.dhSetPassphrase(password);
     h.dhSetCheckValue(e.CheckValue());
+    if (declared) h.ExpectedSize = static_cast<int64_t>(e.size);
     Outcome o;
     o.crc = Inflate(&source, &dest, &h);
     o.size = dest.Bytes().size();
@@ -59,15 +61,16 @@ TEST(InflateFixtures, EntriesOfOtherToolsDecodeToTheirCrc) {
         {testpaths::Fixture("zip/libarchive/test_read_format_zip_traditional_encryption_data.zip"),
          "foo.txt", "12345678"},
     };
-    for (const auto& c : cases) {
-        ziptest::Entry e;
-        Outcome o = InflateEntry(c.path, c.entry, c.password, &e);
-        EXPECT_EQ(o.crc, e.crc) << c.path;
-        EXPECT_EQ(o.size, e.size) << c.path;
-        // The whole entry is consumed and nothing after it, the header included.
-        EXPECT_EQ(o.inputCount, static_cast<int32_t>(e.compressedSize)) << c.path;
-        EXPECT_EQ(o.sourcePosition, static_cast<int64_t>(e.compressedSize)) << c.path;
-    }
+    for (const auto& c : cases)
+        for (bool declared : {false, true}) {
+            ziptest::Entry e;
+            Outcome o = InflateEntry(c.path, c.entry, c.password, &e, declared);
+            EXPECT_EQ(o.crc, e.crc) << c.path << " declared " << declared;
+            EXPECT_EQ(o.size, e.size) << c.path;
+            // The whole entry is consumed and nothing after it, the header included.
+            EXPECT_EQ(o.inputCount, static_cast<int32_t>(e.compressedSize)) << c.path;
+            EXPECT_EQ(o.sourcePosition, static_cast<int64_t>(e.compressedSize)) << c.path;
+        }
 }
 
 TEST(InflateFixtures, WrongPassphraseFailsBeforeAnyOutputAndLeavesTheSource) {

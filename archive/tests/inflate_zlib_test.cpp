@@ -103,6 +103,34 @@ TEST(InflateZlib, EveryLevelAndStrategyRoundTrips) {
             }
 }
 
+// A declared size lets the output be decoded in place in a memory destination; one that is
+// wrong, either way, must not change what comes out.
+TEST(InflateZlib, DeclaredSizesRightOrWrongGiveTheSameOutput) {
+    const std::vector<uint8_t> prefix = {'p', 'r', 'e'};
+    for (const Sample& sample : Samples())
+        for (int level : {0, 1, 6, 9}) {
+            std::vector<uint8_t> packed = RawDeflate(sample.data, level, Z_DEFAULT_STRATEGY);
+            const int64_t size = static_cast<int64_t>(sample.data.size());
+            for (int64_t declared : {size, size - 1, int64_t(0), size + 5000, int64_t(-1)}) {
+                TMemoryStream source, dest;
+                source.Write(packed.data(), static_cast<int32_t>(packed.size()));
+                source.SetPosition(0);
+                dest.Write(prefix.data(), 3);
+                TAbDeflateHelper h;
+                h.ExpectedSize = declared;
+                const uint32_t crc = Inflate(&source, &dest, &h);
+                std::vector<uint8_t> expect = prefix;
+                expect.insert(expect.end(), sample.data.begin(), sample.data.end());
+                ASSERT_EQ(dest.Bytes(), expect)
+                    << sample.name << " level " << level << " declared " << declared;
+                EXPECT_EQ(dest.Position(), size + 3);
+                EXPECT_EQ(crc, ZlibCrc(sample.data));
+                EXPECT_EQ(h.OutputCount, static_cast<int32_t>(size));
+                EXPECT_EQ(h.InputCount, static_cast<int32_t>(packed.size()));
+            }
+        }
+}
+
 TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
     std::vector<Sample> samples = Samples();
     const std::vector<uint8_t>& text = samples[4].data;

@@ -37,6 +37,16 @@ public:
         high_ = std::max(high_, at_);
         return n;
     }
+    // Lent room may exceed the declared size (a decoder's scratch), but data past it fails the
+    // entry as Write does; what fits is kept.
+    uint8_t* BeginDirectWrite(int64_t count) override { return dest_.BeginDirectWrite(count); }
+    void EndDirectWrite(int64_t written) override {
+        const int64_t n = std::min(written, std::max<int64_t>(declared_ - (at_ - start_), 0));
+        dest_.EndDirectWrite(n);
+        at_ += n;
+        high_ = std::max(high_, at_);
+        if (n < written) throw AbEntrySizeError(declared_, "the data decodes to more");
+    }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override {
         at_ = dest_.Seek(offset, origin);
         return at_;

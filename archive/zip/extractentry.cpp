@@ -328,6 +328,7 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
     if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
     helper.dhSetOptions(options);
     helper.InputSize = item.GetCompressedSize();
+    helper.ExpectedSize = item.GetUncompressedSize();
     // The inflater ends quietly when its progress is aborted: the abort is remembered here
     // and fails the entry.
     bool aborted = false;
