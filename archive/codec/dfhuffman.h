@@ -110,9 +110,11 @@ inline unsigned CodeLen(uint32_t e) {
 inline uint32_t Value(uint32_t e) {
     return e >> 16;
 }
-// The value of e's extra bits, from the stream bits its code starts at.
+// The value of e's extra bits, from the stream bits its code starts at; e is valid. The shift
+// counts are masked to five bits, which a 32-bit shift does anyway: the bits to consume are
+// below 32, and above the code length lies the invalid flag, clear here.
 inline uint32_t Extra(uint32_t e, uint64_t bits) {
-    return (static_cast<uint32_t>(bits) & ((1u << Bits(e)) - 1)) >> CodeLen(e);
+    return (static_cast<uint32_t>(bits) & ((1u << (e & 31)) - 1)) >> ((e >> 8) & 31);
 }
 } // namespace AbDfFast
 

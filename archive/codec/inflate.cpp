@@ -182,34 +182,41 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
             saved = bits;
             consume(e);
         }
-        if (e & Link) {
-            // A link consumes nothing.
-            e = TAbDfFastTable::Follow(lit, e, bits);
-            saved = bits;
-            consume(e);
-            if (e & Literal) {
-                *op++ = static_cast<uint8_t>(Value(e));
-                refill();
-                e = lit[bits & litMask];
-                continue;
+        // Lengths go on with one test; the rarer entries are sorted out behind it.
+        if (e & (Link | EndOfBlock | Invalid)) {
+            if (e & Link) {
+                // A link consumes nothing.
+                e = TAbDfFastTable::Follow(lit, e, bits);
+                saved = bits;
+                consume(e);
+                if (e & Literal) {
+                    *op++ = static_cast<uint8_t>(Value(e));
+                    refill();
+                    e = lit[bits & litMask];
+                    continue;
+                }
             }
-        }
-        if (e & (EndOfBlock | Invalid)) {
-            if (e & Invalid)
-                failure = kBadLengthSymbol;
-            else
-                endOfBlock = true;
-            break;
+            if (e & (EndOfBlock | Invalid)) {
+                if (e & Invalid)
+                    failure = kBadLengthSymbol;
+                else
+                    endOfBlock = true;
+                break;
+            }
         }
         const uint32_t length = Value(e) + Extra(e, saved);
         if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
-        if (e & Link) e = TAbDfFastTable::Follow(dist, e, bits);
-        if (e & Invalid) {
-            // What the symbol-wise path reports for the same code; without distance codes
-            // every entry is invalid.
-            failure = !haveDistances ? kNoDistanceCodes : Deflate64 ? kBadDiscard : kBadDistSymbol;
-            break;
+        if (e & (Link | Invalid)) {
+            if (e & Link) e = TAbDfFastTable::Follow(dist, e, bits);
+            if (e & Invalid) {
+                // What the symbol-wise path reports for the same code; without distance codes
+                // every entry is invalid.
+                failure = !haveDistances ? kNoDistanceCodes
+                          : Deflate64    ? kBadDiscard
+                                         : kBadDistSymbol;
+                break;
+            }
         }
         saved = bits;
         consume(e);
@@ -228,8 +235,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         // Word copies, the first ones whatever the length: they run up to fast::CopyOverrun
         // bytes past the match, into the slack.
         if (distance >= fast::CopyWord) {
-            for (int i = 0; i < fast::FirstCopyWords; ++i)
-                CopyWord16(to + 16 * i, from + 16 * i);
+            for (int i = 0; i < fast::FirstCopyWords; ++i) CopyWord16(to + 16 * i, from + 16 * i);
             to += 16 * fast::FirstCopyWords;
             from += 16 * fast::FirstCopyWords;
             while (to < op) {
