@@ -55,7 +55,6 @@ public:
     static constexpr int32_t CopySlack = 64;
     // Direct mode takes the whole output in memory at once, so only outputs up to this size.
     static constexpr int64_t DirectLimit = 64 << 20;
-    bool Direct() const { return FDirect; }
 
 private:
     void AfterAdd() {
