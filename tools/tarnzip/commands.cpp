@@ -19,9 +19,9 @@ std::string FullName(const std::string& name) {
 }
 
 std::string MethodName(const TAbZipItem& item) {
-    unsigned method = item.ItemInfo->CompressionMethodField;
-    if (method <= 11) return AbStrRes(int32_t(101 + method));
-    return "Method " + std::to_string(method);
+    const unsigned method = item.ItemInfo->CompressionMethodField;
+    const std::string name = AbMethodName(method);
+    return name.empty() ? "Method " + std::to_string(method) : name;
 }
 
 std::string DosDateTime(uint16_t date, uint16_t time) {
