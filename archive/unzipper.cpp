@@ -1,7 +1,8 @@
 #include "archive/unzipper.h"
 
 #include "archive/base/errors.h"
-#include "archive/zip/extractentry.h"
+#include "archive/zip/entrydecoder.h"
+#include "archive/zip/fileplacement.h"
 #include "archive/zip/zipformat.h"
 
 #include "classlib/fileservices.h"

@@ -3,7 +3,6 @@
 #include "archive/tests/extraction.h"
 #include "archive/tests/zipbuilder.h"
 #include "archive/unzipper.h"
-#include "archive/zip/extractentry.h"
 
 #include "classlib/fileservices.h"
 

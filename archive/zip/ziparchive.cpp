@@ -4,6 +4,7 @@
 #include "archive/base/hostservices.h"
 #include "archive/base/messages.h"
 
+#include "classlib/exceptions.h"
 #include "classlib/fileservices.h"
 
 #include <cctype>
@@ -44,7 +45,19 @@ void TAbZipItem::SetFileName(const std::string& v) {
     ConvertName();
 }
 
+TAbZipItem& AbAsZipItem(TAbArchiveItem* item) {
+    auto* zipItem = dynamic_cast<TAbZipItem*>(item);
+    if (!zipItem) throw EInvalidCast("Invalid class typecast");
+    return *zipItem;
+}
+
 // ---- TAbZipArchive ----
+
+TAbZipArchive& AbAsZipArchive(TObject* sender) {
+    auto* zip = dynamic_cast<TAbZipArchive*>(sender);
+    if (!zip) throw EInvalidCast("Invalid class typecast");
+    return *zip;
+}
 
 TAbZipArchive::TAbZipArchive(const std::string& fileName, uint16_t mode)
     : TAbArchive(fileName, mode), Footer(std::make_unique<TAbZipDirectoryFileFooter>()) {

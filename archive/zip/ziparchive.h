@@ -55,6 +55,12 @@ private:
     std::string convertedName_;
 };
 
+// The archive and the item an extraction helper is called with, in their zip forms; anything
+// else raises the class library's invalid cast.
+class TAbZipArchive;
+TAbZipArchive& AbAsZipArchive(TObject* sender);
+TAbZipItem& AbAsZipItem(TAbArchiveItem* item);
+
 // The stored name in the system's code page: UTF-8 names (flag bit 11) and OEM names from
 // FAT hosts are converted, others keep their bytes.
 std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags);
