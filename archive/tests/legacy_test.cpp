@@ -323,7 +323,7 @@ TEST(LegacyDecoders, FailuresOfTheHelper) {
     TStream* source = &in;
     TMemoryStream out;
     TAbUnzipHelper helper(source, nullptr, &out);
-    helper.SetEntry(1, 0, int64_t(packed.size()) + 10, uint32_t(plain.size()));
+    legacytest::SetEntry(helper, 1, 0, int64_t(packed.size()) + 10, uint32_t(plain.size()));
     EXPECT_THROW(helper.Execute(), EAbReadError);
 }
 
@@ -336,7 +336,8 @@ TEST(LegacyDecoders, ProgressAndAbort) {
         TStream* source = &in;
         TMemoryStream out;
         TAbUnzipHelper helper(source, nullptr, &out);
-        helper.SetEntry(6, 2 | 4, int64_t(packed.size()), uint32_t(plain.size())); // 8K, 3 trees
+        legacytest::SetEntry(helper, 6, 2 | 4, int64_t(packed.size()),
+                             uint32_t(plain.size())); // 8K, 3 trees
         std::vector<int> seen;
         helper.OnProgress = [&](uint8_t p, bool& abort) {
             seen.push_back(p);
@@ -373,7 +374,7 @@ TEST(LegacyDecoders, VolumeChangeMidEntry) {
     TStream* source = volume1.get();
     TMemoryStream out;
     TAbUnzipHelper helper(source, nullptr, &out);
-    helper.SetEntry(1, 0, int64_t(packed.size()), uint32_t(plain.size()));
+    legacytest::SetEntry(helper, 1, 0, int64_t(packed.size()), uint32_t(plain.size()));
     helper.Spanned = true;
     std::vector<int32_t> asked;
     helper.OnRequestNthImage = [&](int32_t image, TStream*& stream, bool& abort) {
@@ -396,7 +397,7 @@ TEST(LegacyDecoders, VolumeChangeMidEntry) {
     TStream* memSource = &mem;
     TMemoryStream out2;
     TAbUnzipHelper helper2(memSource, nullptr, &out2);
-    helper2.SetEntry(1, 0, int64_t(packed.size()), 0);
+    legacytest::SetEntry(helper2, 1, 0, int64_t(packed.size()), 0);
     helper2.Spanned = true;
     EXPECT_THROW(helper2.Execute(), EAbZipBadSpanStream);
 }
@@ -429,7 +430,8 @@ TEST(LegacyDecoders, EncryptedEntryThroughTheDecoder) {
         TAbZDecoder decoder(password, source, crc, true);
         TMemoryStream out;
         TAbUnzipHelper helper(source, &decoder, &out);
-        helper.SetEntry(6, 4, int64_t(packed.size()), uint32_t(plain.size())); // 4K, 3 trees
+        legacytest::SetEntry(helper, 6, 4, int64_t(packed.size()),
+                             uint32_t(plain.size())); // 4K, 3 trees
         if (std::string(password) == "secret") {
             EXPECT_EQ(helper.Execute(), crc);
             EXPECT_EQ(out.Bytes(), plain);

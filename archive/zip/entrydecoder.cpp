@@ -193,12 +193,11 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         decoder->Retries = zip.PasswordRetries;
     }
     TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
-    helper.SetEntry(uint8_t(item.CompressionMethod()), item.GeneralPurposeBitFlag(),
-                    item.GetCompressedSize(), item.GetUncompressedSize());
+    helper.SetEntry(uint8_t(item.CompressionMethod()), item.GetCompressedSize(),
+                    item.GetUncompressedSize(), item.DictionarySize(), item.ShannonFanoTreeCount());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
     if (zip.Spanned) {
         helper.Spanned = true;
-        helper.ArchiveName = zip.ArchiveName;
         helper.CurrentDisk = zip.CurrentDisk;
         helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
             zip.CurrentDisk = uint16_t(disk);

@@ -23,14 +23,13 @@ TAbUnzipHelper::TAbUnzipHelper(TStream*& Source, TAbZDecoder* Decoder, TStream* 
 
 TAbUnzipHelper::~TAbUnzipHelper() = default;
 
-void TAbUnzipHelper::SetEntry(uint8_t method, uint16_t flags, int64_t compressedSize,
-                              uint32_t uncompressedSize) {
-    const bool implode = method == 6;
+void TAbUnzipHelper::SetEntry(uint8_t method, int64_t compressedSize, uint32_t uncompressedSize,
+                              TAbZipDictionarySize dictionarySize, uint8_t treeCount) {
     CompressionMethod = method;
     CompressedSize = compressedSize;
     UnCompressedSize = static_cast<int32_t>(uncompressedSize);
-    DictionarySize = !implode ? dsInvalid : (flags & 2) ? ds8K : ds4K;
-    ShannonFanoTreeCount = !implode ? 0 : (flags & 4) ? 3 : 2;
+    DictionarySize = dictionarySize;
+    ShannonFanoTreeCount = treeCount;
 }
 
 void TAbUnzipHelper::DoProgress(uint8_t Progress, bool& Abort) {

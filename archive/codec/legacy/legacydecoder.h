@@ -32,10 +32,10 @@ public:
     // Decodes the entry into the destination and returns the CRC-32 of what it wrote.
     uint32_t Execute();
 
-    // The entry as its directory record describes it: method, general purpose flags (implode
-    // takes its dictionary size and tree count from bits 1 and 2) and sizes.
-    void SetEntry(uint8_t method, uint16_t flags, int64_t compressedSize,
-                  uint32_t uncompressedSize);
+    // The entry as its directory record describes it: method and sizes, and for implode the
+    // dictionary size and tree count its record derives from its flags.
+    void SetEntry(uint8_t method, int64_t compressedSize, uint32_t uncompressedSize,
+                  TAbZipDictionarySize dictionarySize, uint8_t treeCount);
 
     // Entry data, set from the central directory before Execute.
     uint8_t CompressionMethod = 8;
@@ -48,7 +48,6 @@ public:
 
     // Spanned archives: the next volume is asked for when the source runs dry.
     bool Spanned = false;
-    std::string ArchiveName;
     int32_t CurrentDisk = 0;
     TAbRequestNthImageRoute OnRequestNthImage;
 
