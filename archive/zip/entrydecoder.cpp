@@ -8,6 +8,7 @@
 #include "archive/codec/zipcrypt.h"
 #include "archive/zip/bitbucket.h"
 #include "archive/zip/entrysink.h"
+#include "archive/zip/volumesource.h"
 
 #include <cmath>
 #include <functional>
@@ -182,9 +183,12 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
 
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue) {
+    // An entry of a spanned set may run on into the next volume.
+    TAbVolumeSource volumes(zip);
+    TStream* source = zip.Spanned ? &volumes : zip.Stream;
     std::unique_ptr<TAbZDecoder> decoder;
     if (item.GetIsEncrypted()) {
-        decoder = std::make_unique<TAbZDecoder>(zip.Password, zip.Stream, checkValue, true);
+        decoder = std::make_unique<TAbZDecoder>(zip.Password, source, checkValue, true);
         decoder->OnNeedPassword = [&zip](TAbZDecoder&, std::string& password) {
             std::string answer = zip.Password;
             if (zip.OnNeedPassword) zip.OnNeedPassword(&zip, answer);
@@ -192,19 +196,10 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         };
         decoder->Retries = zip.PasswordRetries;
     }
-    TAbUnzipHelper helper(zip.Stream, decoder.get(), &out);
+    TAbUnzipHelper helper(source, decoder.get(), &out);
     helper.SetEntry(uint8_t(item.CompressionMethod()), item.GetCompressedSize(),
                     item.GetUncompressedSize(), item.DictionarySize(), item.ShannonFanoTreeCount());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
-    if (zip.Spanned) {
-        helper.Spanned = true;
-        helper.CurrentDisk = zip.CurrentDisk;
-        helper.OnRequestNthImage = [&zip](int32_t disk, TStream*& stream, bool& abort) {
-            zip.CurrentDisk = uint16_t(disk);
-            zip.DoRequestNthImage(disk, abort);
-            stream = zip.Stream;
-        };
-    }
     return helper.Execute();
 }
 
