@@ -1,6 +1,7 @@
 #include "archive/zip/entrydecoder.h"
 
 #include "archive/base/errors.h"
+#include "archive/base/messages.h"
 #include "archive/codec/crc32.h"
 #include "archive/codec/inflate.h"
 #include "archive/codec/inflateerrors.h"
@@ -142,6 +143,13 @@ static uint32_t UnzipStored(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
     return ~crc;
 }
 
+// The inflater's progress: the item's progress event, where an abort raises EAbAbortProgress.
+static void DoInflateProgress(TAbArchive& archive, int32_t progress) {
+    bool abort = false;
+    archive.DoProgress(static_cast<uint8_t>(progress), abort);
+    if (abort) throw EAbAbortProgress(AbStrRes(AbUserAbort));
+}
+
 static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                               uint32_t checkValue) {
     TAbDeflateHelper helper;
@@ -155,7 +163,7 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
     bool aborted = false;
     helper.dhSetOnProgressStep([&zip, &aborted](int32_t percent) {
         try {
-            zip.DoInflateProgress(percent);
+            DoInflateProgress(zip, percent);
         } catch (const EAbAbortProgress&) {
             aborted = true;
             throw;
