@@ -184,6 +184,7 @@ void TAbCustomUnZipper::InitArchive() {
     zip->Password = password_;
     zip->OnRequestLastDisk = OnRequestLastDisk;
     zip->OnRequestNthDisk = OnRequestNthDisk;
+    zip->VolumePrompt = VolumePrompt;
     zip->ExtractOptions = extractOptions_;
     zip->PasswordRetries = passwordRetries_;
     zip->OnConfirmOverwrite = [this](std::string& name, bool& confirm) {

@@ -2,6 +2,7 @@
 // spanned set.
 #pragma once
 
+#include "archive/base/hostservices.h"
 #include "archive/model/archivemodel.h"
 #include "archive/zip/zipformat.h"
 
@@ -106,6 +107,8 @@ public:
     TAbNeedPasswordEvent OnNeedPassword;
     TAbRequestDiskEvent OnRequestLastDisk;
     TAbRequestNthDiskEvent OnRequestNthDisk;
+    // Asked for a volume when no request event answers; without it the request is cancelled.
+    TAbVolumePrompt VolumePrompt;
 
 protected:
     void ExtractItemAt(int index, const std::string& newName) override;
@@ -114,6 +117,10 @@ protected:
     void TestItemAt(int index) override;
 
 private:
+    // A volume request put to VolumePrompt; true for OK.
+    bool AskForVolume(const std::string& text, const std::string& caption) const {
+        return VolumePrompt && VolumePrompt(text, caption);
+    }
     TAbSpanStream* NewVolumeStream(const std::string& name, TAbMediaType mediaType);
     bool SignatureAt(int64_t position, uint32_t signature);
     void ReplaceStream(const std::string& name, int32_t spanNumber, TAbMediaType mediaType);

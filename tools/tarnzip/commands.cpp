@@ -53,6 +53,10 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
         // retries are used up; without one, a placeholder stands in.
         if (password.empty()) password = std::string(1, '\x7F');
     };
+    // A set on removable disks asks for each disk: on the terminal, where there is one.
+    z->VolumePrompt = [](const std::string& text, const std::string& caption) {
+        return StdinIsTerminal() && AskToGoOn(caption + ": " + text);
+    };
     z->OnProcessItemFailure = [z, &failures](TObject*, TAbArchiveItem* item, TAbProcessType,
                                              TAbErrorClass, int32_t) {
         // The test command prints its own line; extraction reports on standard error.
