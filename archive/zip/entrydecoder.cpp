@@ -11,6 +11,7 @@
 #include "archive/zip/entrysink.h"
 #include "archive/zip/volumesource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>

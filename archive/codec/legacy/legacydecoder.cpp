@@ -91,7 +91,7 @@ void TAbUnzipHelper::uzReadNextPrim() {
         inPos_ = inCount_ + 1;
         return;
     }
-    // A read gives no more than the source holds before its end.
+    // Where the source ends, fewer bytes come back; none while bytes are owed is an error.
     const int32_t want = static_cast<int32_t>(std::min<int64_t>(bytesLeft_, InBufferSize));
     const int32_t got = source_->Read(inBuf_, want);
     if (got <= 0) throw EAbReadError();
