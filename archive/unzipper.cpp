@@ -1,7 +1,8 @@
 #include "archive/unzipper.h"
 
 #include "archive/base/errors.h"
-#include "archive/zip/extractentry.h"
+#include "archive/zip/entrydecoder.h"
+#include "archive/zip/fileplacement.h"
 #include "archive/zip/zipformat.h"
 
 #include "classlib/fileservices.h"
@@ -183,6 +184,7 @@ void TAbCustomUnZipper::InitArchive() {
     zip->Password = password_;
     zip->OnRequestLastDisk = OnRequestLastDisk;
     zip->OnRequestNthDisk = OnRequestNthDisk;
+    zip->VolumePrompt = VolumePrompt;
     zip->ExtractOptions = extractOptions_;
     zip->PasswordRetries = passwordRetries_;
     zip->OnConfirmOverwrite = [this](std::string& name, bool& confirm) {

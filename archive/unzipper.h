@@ -2,6 +2,7 @@
 // and passes them on, and forwards the archive's events to its own.
 #pragma once
 
+#include "archive/base/hostservices.h"
 #include "archive/model/archivemodel.h"
 #include "archive/zip/ziparchive.h"
 
@@ -109,6 +110,9 @@ public:
     TAbRequestDiskEvent OnRequestLastDisk;
     TAbRequestNthDiskEvent OnRequestNthDisk;
     TAbRequestDiskEvent OnRequestBlankDisk;
+    // Asks the user for a disk or volume of a spanned set where no request event answers;
+    // the owner sets it (a message box, the terminal). Unset, such a request is cancelled.
+    TAbVolumePrompt VolumePrompt;
 
 protected:
     TAbZipArchive* ZipArchive() const { return dynamic_cast<TAbZipArchive*>(Archive.get()); }

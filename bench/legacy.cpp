@@ -2,6 +2,7 @@
 // prints its CRC-32 (bench/legacy.sh times this against unzip -t); without arguments,
 // prints the in-process speed on the largest shrunk, reduced and imploded fixtures.
 #include "archive/codec/legacy/legacydecoder.h"
+#include "archive/tests/legacydecode.h"
 #include "archive/tests/zipwalk.h"
 #include "classlib/streams.h"
 
@@ -36,7 +37,7 @@ bool Decode(const std::string& zip, const std::string& name, uint32_t& crc, uint
         TStream* source = &file;
         TNullStream out;
         TAbUnzipHelper helper(source, nullptr, &out);
-        helper.SetEntry(uint8_t(e.method), e.flags, e.compressedSize, e.uncompressedSize);
+        legacytest::SetEntry(helper, e);
         crc = helper.Execute();
         size = e.uncompressedSize;
         expected = e.crc;

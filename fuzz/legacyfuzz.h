@@ -37,8 +37,9 @@ private:
 };
 
 // data: two bytes of uncompressed size (in units of 16 bytes), then the compressed bytes.
-// flags: the entry's general purpose flags.
-inline void Run(const uint8_t* data, size_t size, uint8_t method, uint16_t flags) {
+// dictionarySize, treeCount: implode's settings (dsInvalid and 0 for the other methods).
+inline void Run(const uint8_t* data, size_t size, uint8_t method,
+                TAbZipDictionarySize dictionarySize = dsInvalid, uint8_t treeCount = 0) {
     if (size < 2) return;
     TMemoryStream in;
     in.Write(data + 2, static_cast<int32_t>(size - 2));
@@ -46,8 +47,9 @@ inline void Run(const uint8_t* data, size_t size, uint8_t method, uint16_t flags
     TStream* source = &in;
     TCheckingSink sink;
     TAbUnzipHelper helper(source, nullptr, &sink);
-    helper.SetEntry(method, flags, static_cast<int64_t>(size - 2),
-                    static_cast<uint32_t>((data[0] | data[1] << 8) * 16));
+    helper.SetEntry(method, static_cast<int64_t>(size - 2),
+                    static_cast<uint32_t>((data[0] | data[1] << 8) * 16), dictionarySize,
+                    treeCount);
     try {
         uint32_t crc = helper.Execute();
         if (crc != sink.Crc()) std::abort();

@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    legacyfuzz::Run(data + 1, size - 1, 6, uint16_t((data[0] & 1) << 1 | (data[0] & 2) << 1));
+    legacyfuzz::Run(data + 1, size - 1, 6, (data[0] & 1) ? ds8K : ds4K, (data[0] & 2) ? 3 : 2);
     return 0;
 }

@@ -1,8 +1,16 @@
 // Host services the zip reader needs beyond the archive utilities: entry-name code pages,
-// the program's folder, replacing a file by another.
+// the program's folder, replacing a file by another, and the question for a volume that its
+// owner answers.
 #pragma once
 
+#include <functional>
 #include <string>
+
+// Asks the user to put a volume of a spanned set in place: the request's text and caption;
+// true for OK, false for Cancel. The reader shows no window of its own: whoever holds it
+// decides how to ask (a message box, the terminal, a script), and where nobody asks, the
+// request is cancelled.
+using TAbVolumePrompt = std::function<bool(const std::string& text, const std::string& caption)>;
 
 // UTF-8 to the ANSI code page (unchanged where the ANSI code page is UTF-8).
 std::string AbUtf8ToAnsi(const std::string& utf8);

@@ -157,6 +157,11 @@ std::string AbStrRes(int32_t code) {
     return {};
 }
 
+std::string AbMethodName(uint32_t method) {
+    constexpr uint32_t lastNamed = 11;
+    return method <= lastNamed ? AbStrRes(AbMethodNameBase + int32_t(method)) : std::string();
+}
+
 const char* const AbLogCreateErrorS = "Error creating Log File";
 const char* const AbMoveFileErrorS = "Error Moving File %s to %s";
 const char* const AbNeedFullPathS = "Full Path Required";

@@ -14,6 +14,8 @@ extern const AbStrRec AbStrArray[AbStrCount];
 
 // The text with that code; empty when no entry has it.
 std::string AbStrRes(int32_t code);
+// The name of a zip compression method; empty for a method beyond the table's (above 11).
+std::string AbMethodName(uint32_t method);
 
 // Codes the reader looks up by name.
 enum : int32_t {
@@ -55,7 +57,8 @@ enum : int32_t {
     AbSpanningNotSupported = 36,
     AbImageNumRequest = 37,
     AbLogCreateError = 38,
-    AbLogWordBase = 310, // + TAbLogType, ltAdd .. ltStart
+    AbMethodNameBase = 101, // + zip compression method, stored .. best method
+    AbLogWordBase = 310,    // + TAbLogType, ltAdd .. ltStart
     AbLogWordFoundUnhandled = 513,
 };
 

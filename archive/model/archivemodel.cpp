@@ -2,9 +2,7 @@
 
 #include "archive/base/errors.h"
 #include "archive/base/hostservices.h"
-#include "archive/base/messages.h"
 #include "archive/base/spanstream.h"
-#include "archive/codec/inflateerrors.h"
 
 #include "classlib/fileservices.h"
 
@@ -353,12 +351,6 @@ void TAbArchive::DoLoad() {
 void TAbArchive::DoProgress(uint8_t progress, bool& abort) {
     abort = false;
     DoArchiveItemProgress(CurrentItem, progress, abort);
-}
-
-void TAbArchive::DoInflateProgress(int32_t progress) {
-    bool abort = false;
-    DoProgress(static_cast<uint8_t>(progress), abort);
-    if (abort) throw EAbAbortProgress(AbStrRes(AbUserAbort));
 }
 
 void TAbArchive::DoSpanningMediaRequest(TObject*, int32_t, std::string&, bool&) {

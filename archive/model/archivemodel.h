@@ -172,8 +172,6 @@ public:
                                       bool& confirm);
     virtual void DoLoad();
     virtual void DoProgress(uint8_t progress, bool& abort);
-    // The inflater's progress: an abort raises EAbAbortProgress.
-    virtual void DoInflateProgress(int32_t progress);
     virtual void DoSpanningMediaRequest(TObject* sender, int32_t imageNumber,
                                         std::string& imageName, bool& abort);
 

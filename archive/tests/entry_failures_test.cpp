@@ -7,7 +7,7 @@
 #include "archive/tests/zipbuilder.h"
 #include "archive/tests/zipentries.h"
 #include "archive/unzipper.h"
-#include "archive/zip/extractentry.h"
+#include "archive/zip/fileplacement.h"
 
 #include <gtest/gtest.h>
 

@@ -42,6 +42,16 @@ TEST(Messages, TableHasUniqueCodesAndLooksThemUp) {
     for (const auto& c : cases) EXPECT_EQ(AbStrRes(c.code), c.text) << c.code;
 }
 
+TEST(Messages, MethodNamesByCompressionMethod) {
+    struct {
+        uint32_t method;
+        const char* name;
+    } cases[] = {{0, "Stored"},       {1, "Shrunk"},   {5, "Reduced"},
+                 {6, "Imploded"},     {8, "Deflated"}, {9, "Enhanced Deflation"},
+                 {11, "Best Method"}, {12, ""},        {99, ""}};
+    for (const auto& c : cases) EXPECT_EQ(AbMethodName(c.method), c.name) << c.method;
+}
+
 TEST(Errors, LeafClassesCarryTheirCodeAndText) {
     auto check = [](const EAbException& e, int32_t code, const char* text) {
         EXPECT_EQ(e.ErrorCode, code);

@@ -6,8 +6,8 @@
 #include "archive/base/messages.h"
 #include "archive/tests/sha256.h"
 #include "archive/unzipper.h"
+#include "archive/zip/entrydecoder.h"
 #include "archive/zip/entrysink.h"
-#include "archive/zip/extractentry.h"
 #include "testsupport/testpaths.h"
 
 #include <gtest/gtest.h>

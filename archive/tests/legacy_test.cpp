@@ -1,10 +1,13 @@
 // The legacy decoders on streams made by our own encoders (cases no fixture has), their
 // handling of damaged data, progress, volume changes, and the sliding window stream.
 #include "archive/base/errors.h"
+#include "archive/base/messages.h"
 #include "archive/codec/legacy/slidingwindow.h"
 #include "archive/codec/zipcrypt.h"
 #include "archive/tests/legacydecode.h"
 #include "archive/tests/legacyencode.h"
+#include "archive/tests/zipbuilder.h"
+#include "archive/unzipper.h"
 #include "testsupport/testpaths.h"
 
 #include <gtest/gtest.h>
@@ -323,7 +326,7 @@ TEST(LegacyDecoders, FailuresOfTheHelper) {
     TStream* source = &in;
     TMemoryStream out;
     TAbUnzipHelper helper(source, nullptr, &out);
-    helper.SetEntry(1, 0, int64_t(packed.size()) + 10, uint32_t(plain.size()));
+    legacytest::SetEntry(helper, 1, 0, int64_t(packed.size()) + 10, uint32_t(plain.size()));
     EXPECT_THROW(helper.Execute(), EAbReadError);
 }
 
@@ -336,7 +339,8 @@ TEST(LegacyDecoders, ProgressAndAbort) {
         TStream* source = &in;
         TMemoryStream out;
         TAbUnzipHelper helper(source, nullptr, &out);
-        helper.SetEntry(6, 2 | 4, int64_t(packed.size()), uint32_t(plain.size())); // 8K, 3 trees
+        legacytest::SetEntry(helper, 6, 2 | 4, int64_t(packed.size()),
+                             uint32_t(plain.size())); // 8K, 3 trees
         std::vector<int> seen;
         helper.OnProgress = [&](uint8_t p, bool& abort) {
             seen.push_back(p);
@@ -356,49 +360,53 @@ TEST(LegacyDecoders, ProgressAndAbort) {
     }
 }
 
-// The source runs dry in the middle of an entry; the archive puts the next volume there.
+// A shrunk entry of a split set read from a stream that stops at the end of its volume: when
+// it runs dry in the middle of the entry, the archive is asked for the next volume.
 TEST(LegacyDecoders, VolumeChangeMidEntry) {
     std::vector<uint8_t> plain = SampleData(30000);
     std::vector<uint8_t> packed = legacyencode::Shrink(plain);
-    std::string first = ::testing::TempDir() + "legacy_vol1.bin";
-    std::string second = ::testing::TempDir() + "legacy_vol2.bin";
-    size_t half = packed.size() / 2;
-    {
-        TFileStream a(first, fmCreate), b(second, fmCreate);
-        a.WriteBuffer(packed.data(), int32_t(half));
-        b.WriteBuffer(packed.data() + half, int32_t(packed.size() - half));
-    }
-    auto volume1 = std::make_unique<TFileStream>(first, fmOpenRead);
-    std::unique_ptr<TFileStream> volume2;
-    TStream* source = volume1.get();
-    TMemoryStream out;
-    TAbUnzipHelper helper(source, nullptr, &out);
-    helper.SetEntry(1, 0, int64_t(packed.size()), uint32_t(plain.size()));
-    helper.Spanned = true;
-    std::vector<int32_t> asked;
-    helper.OnRequestNthImage = [&](int32_t image, TStream*& stream, bool& abort) {
+    zipbuilder::Entry entry("shrunk.bin", std::string(plain.begin(), plain.end()));
+    entry.method = 1;
+    entry.packed.assign(packed.begin(), packed.end());
+    zipbuilder::Options split;
+    split.volumeSize = uint32_t(packed.size()); // the data run on into the second volume
+    const std::vector<std::string> volumes = zipbuilder::Build({entry}, split);
+    ASSERT_EQ(volumes.size(), 2u);
+    zipbuilder::ScratchDir dir;
+    const std::string last = dir.WriteSet("set", volumes);
+
+    TAbUnZipper z;
+    std::vector<int32_t> asked, failures;
+    z.OnRequestImage = [&](TObject*, int32_t image, std::string& name, bool&) {
         asked.push_back(image);
-        volume2 = std::make_unique<TFileStream>(second, fmOpenRead);
-        stream = volume2.get();
-        abort = true; // not looked at
+        name = image == 0 ? dir / "set.z01" : last;
     };
-    EXPECT_EQ(helper.Execute(), legacytest::Crc(plain));
+    z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                 int32_t code) { failures.push_back(code); };
+    z.SetFileName(last);
+    auto& zip = static_cast<TAbZipArchive&>(*z.Archive);
+    zip.SelectDisk(0, true);
+    zip.SpanStream->IgnoreSpanning = true;
+    asked.clear();
+    TMemoryStream out;
+    z.ExtractToStream("shrunk.bin", &out);
+    EXPECT_TRUE(failures.empty());
     EXPECT_EQ(out.Bytes(), plain);
     EXPECT_EQ(asked, std::vector<int32_t>{1});
-    EXPECT_EQ(source, volume2.get());
-    volume1.reset(), volume2.reset();
-    std::remove(first.c_str()), std::remove(second.c_str());
 
     // A memory stream cannot change volumes.
-    TMemoryStream mem;
-    mem.Write(packed.data(), int32_t(half));
-    mem.Seek(0, soBeginning);
-    TStream* memSource = &mem;
+    TMemoryStream first;
+    first.Write(volumes[0].data(), int32_t(volumes[0].size()));
+    TStream* const fileStream = zip.Stream;
+    TAbSpanStream* const spanStream = zip.SpanStream;
+    zip.Stream = &first;
+    zip.SpanStream = nullptr;
+    zip.CurrentDisk = 0;
     TMemoryStream out2;
-    TAbUnzipHelper helper2(memSource, nullptr, &out2);
-    helper2.SetEntry(1, 0, int64_t(packed.size()), 0);
-    helper2.Spanned = true;
-    EXPECT_THROW(helper2.Execute(), EAbZipBadSpanStream);
+    z.ExtractToStream("shrunk.bin", &out2);
+    zip.Stream = fileStream;
+    zip.SpanStream = spanStream;
+    EXPECT_EQ(failures, std::vector<int32_t>{AbBadSpanStream});
 }
 
 // Traditional encryption: 12 header bytes whose last one is the CRC's top byte.
@@ -429,7 +437,8 @@ TEST(LegacyDecoders, EncryptedEntryThroughTheDecoder) {
         TAbZDecoder decoder(password, source, crc, true);
         TMemoryStream out;
         TAbUnzipHelper helper(source, &decoder, &out);
-        helper.SetEntry(6, 4, int64_t(packed.size()), uint32_t(plain.size())); // 4K, 3 trees
+        legacytest::SetEntry(helper, 6, 4, int64_t(packed.size()),
+                             uint32_t(plain.size())); // 4K, 3 trees
         if (std::string(password) == "secret") {
             EXPECT_EQ(helper.Execute(), crc);
             EXPECT_EQ(out.Bytes(), plain);

@@ -4,6 +4,7 @@
 #include "archive/codec/crc32.h"
 #include "archive/codec/legacy/legacydecoder.h"
 #include "archive/tests/zipwalk.h"
+#include "archive/zip/zipformat.h"
 #include "classlib/streams.h"
 
 #include <cstdint>
@@ -23,8 +24,19 @@ inline void Fill(TMemoryStream& in, const std::vector<uint8_t>& bytes) {
     in.Seek(0, soBeginning);
 }
 
+// The helper set as the unzip procedure sets it, implode's settings derived from the flags by
+// the zip header.
+inline void SetEntry(TAbUnzipHelper& helper, uint16_t method, uint16_t flags,
+                     int64_t compressedSize, uint32_t uncompressedSize) {
+    TAbZipLocalFileHeader header;
+    header.CompressionMethodField = method;
+    header.GeneralPurposeBitFlag = flags;
+    helper.SetEntry(static_cast<uint8_t>(method), compressedSize, uncompressedSize,
+                    header.DictionarySize(), header.ShannonFanoTreeCount());
+}
+
 inline void SetEntry(TAbUnzipHelper& helper, const zipwalk::Entry& e) {
-    helper.SetEntry(static_cast<uint8_t>(e.method), e.flags, e.compressedSize, e.uncompressedSize);
+    SetEntry(helper, e.method, e.flags, e.compressedSize, e.uncompressedSize);
 }
 
 inline Decoded DecodeFileEntry(const std::string& zipPath, const zipwalk::Entry& e) {

@@ -3,7 +3,6 @@
 #include "archive/tests/extraction.h"
 #include "archive/tests/zipbuilder.h"
 #include "archive/unzipper.h"
-#include "archive/zip/extractentry.h"
 
 #include "classlib/fileservices.h"
 
@@ -417,6 +416,49 @@ TEST(SplitSets, VolumesNamedByTheImageRequest) {
         // Only that entry: the archive stays open for the next.
         z.ExtractFiles("small.txt");
         EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
+    }
+}
+
+// A set read from a removable drive asks for its disks. With no request event the
+// component's prompt is asked; Cancel, or no prompt at all, fails the entry that needed the
+// disk, and the request for the last disk raises.
+TEST(SplitSets, DiskRequestsGoToTheComponentsPrompt) {
+    Options split;
+    split.volumeSize = 1024;
+    auto volumes = Build({{"a.bin", std::string(1500, 'a')}, {"b.txt", "b"}}, split);
+    ASSERT_EQ(volumes.size(), 2u);
+    ScratchDir dir;
+    const std::string last = dir.WriteSet("set", volumes);
+    using Question = std::pair<std::string, std::string>;
+    for (bool withPrompt : {true, false}) {
+        SCOPED_TRACE(withPrompt);
+        TAbUnZipper z;
+        std::vector<Question> asked;
+        if (withPrompt)
+            z.VolumePrompt = [&](const std::string& text, const std::string& caption) {
+                asked.emplace_back(text, caption);
+                return false;
+            };
+        std::vector<int32_t> codes;
+        z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                     int32_t code) { codes.push_back(code); };
+        z.SetFileName(dir / "set.z01");
+        auto& zip = static_cast<TAbZipArchive&>(*z.Archive);
+        zip.DriveIsRemovable = true; // the set as read from a floppy drive
+        z.SetBaseDirectory(dir.Path());
+        z.ExtractFiles("*.*");
+        EXPECT_EQ(codes, std::vector<int32_t>{AbUserAbort});
+        EXPECT_EQ(ScratchDir::Read(dir / "b.txt"), "b");
+        std::remove(ToNativePath(dir / "b.txt").c_str());
+
+        // The first disk in the drive while the set's end is looked for.
+        zip.CurrentDisk = 0xFFFF;
+        bool abort = false;
+        EXPECT_THROW(zip.DoRequestNthImage(-1, abort), EAbUserAbort);
+        const std::vector<Question> expected = {
+            {"Insert disk number 1 of the spanned disk set", "Insert floppy"},
+            {"Insert the last disk in the spanned disk set", "Insert floppy"}};
+        EXPECT_EQ(asked, withPrompt ? expected : std::vector<Question>{});
     }
 }
 

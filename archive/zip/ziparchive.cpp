@@ -4,14 +4,11 @@
 #include "archive/base/hostservices.h"
 #include "archive/base/messages.h"
 
+#include "classlib/exceptions.h"
 #include "classlib/fileservices.h"
 
 #include <cctype>
 #include <cstdio>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 // ---- TAbZipItem ----
 
@@ -44,7 +41,19 @@ void TAbZipItem::SetFileName(const std::string& v) {
     ConvertName();
 }
 
+TAbZipItem& AbAsZipItem(TAbArchiveItem* item) {
+    auto* zipItem = dynamic_cast<TAbZipItem*>(item);
+    if (!zipItem) throw EInvalidCast("Invalid class typecast");
+    return *zipItem;
+}
+
 // ---- TAbZipArchive ----
+
+TAbZipArchive& AbAsZipArchive(TObject* sender) {
+    auto* zip = dynamic_cast<TAbZipArchive*>(sender);
+    if (!zip) throw EInvalidCast("Invalid class typecast");
+    return *zip;
+}
 
 TAbZipArchive::TAbZipArchive(const std::string& fileName, uint16_t mode)
     : TAbArchive(fileName, mode), Footer(std::make_unique<TAbZipDirectoryFileFooter>()) {
@@ -229,17 +238,6 @@ bool TAbZipArchive::SignatureAt(int64_t position, uint32_t signature) {
 
 // ---- Volumes ----
 
-// A question with OK and Cancel; true for OK. Without a desktop nobody can answer: Cancel.
-static bool AskOkCancel(const std::string& text, const std::string& caption) {
-#ifdef _WIN32
-    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_TASKMODAL) == IDOK;
-#else
-    (void)text;
-    (void)caption;
-    return false;
-#endif
-}
-
 static std::string WithNumber(const std::string& format, int number) {
     char text[256];
     std::snprintf(text, sizeof text, format.c_str(), number);
@@ -288,8 +286,8 @@ void TAbZipArchive::DoRequestImage(TAbSpanMode mode, int32_t imageNumber, std::s
         if (mode == smReading && !FileServices::FileExists(imageName))
             imageName = WithExtension(imageName, ".ZIP");
     } else if (mode == smReading) {
-        abort = !AskOkCancel(WithNumber(AbStrRes(AbImageNumRequest), imageNumber),
-                             AbStrRes(AbImageRequest));
+        abort = !AskForVolume(WithNumber(AbStrRes(AbImageNumRequest), imageNumber),
+                              AbStrRes(AbImageRequest));
     }
 }
 
@@ -298,8 +296,8 @@ void TAbZipArchive::DoRequestNthDisk(uint8_t diskNumber, bool& abort) {
     if (OnRequestNthDisk)
         OnRequestNthDisk(this, diskNumber, abort);
     else
-        abort = !AskOkCancel(WithNumber(AbStrRes(AbDiskNumRequest), diskNumber),
-                             AbStrRes(AbDiskRequest));
+        abort = !AskForVolume(WithNumber(AbStrRes(AbDiskNumRequest), diskNumber),
+                              AbStrRes(AbDiskRequest));
 }
 
 void TAbZipArchive::DoRequestLastDisk(bool& abort) {
@@ -307,7 +305,7 @@ void TAbZipArchive::DoRequestLastDisk(bool& abort) {
     if (OnRequestLastDisk)
         OnRequestLastDisk(this, abort);
     else
-        abort = !AskOkCancel(AbStrRes(AbLastDiskRequest), AbStrRes(AbDiskRequest));
+        abort = !AskForVolume(AbStrRes(AbLastDiskRequest), AbStrRes(AbDiskRequest));
 }
 
 // The volume in place of the current one: the same span stream reads the new file, so that

@@ -2,6 +2,7 @@
 // spanned set.
 #pragma once
 
+#include "archive/base/hostservices.h"
 #include "archive/model/archivemodel.h"
 #include "archive/zip/zipformat.h"
 
@@ -55,6 +56,12 @@ private:
     std::string convertedName_;
 };
 
+// The archive and the item an extraction helper is called with, in their zip forms; anything
+// else raises the class library's invalid cast.
+class TAbZipArchive;
+TAbZipArchive& AbAsZipArchive(TObject* sender);
+TAbZipItem& AbAsZipItem(TAbArchiveItem* item);
+
 // The stored name in the system's code page: UTF-8 names (flag bit 11) and OEM names from
 // FAT hosts are converted, others keep their bytes.
 std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags);
@@ -100,6 +107,8 @@ public:
     TAbNeedPasswordEvent OnNeedPassword;
     TAbRequestDiskEvent OnRequestLastDisk;
     TAbRequestNthDiskEvent OnRequestNthDisk;
+    // Asked for a volume when no request event answers; without it the request is cancelled.
+    TAbVolumePrompt VolumePrompt;
 
 protected:
     void ExtractItemAt(int index, const std::string& newName) override;
@@ -108,6 +117,10 @@ protected:
     void TestItemAt(int index) override;
 
 private:
+    // A volume request put to VolumePrompt; true for OK.
+    bool AskForVolume(const std::string& text, const std::string& caption) const {
+        return VolumePrompt && VolumePrompt(text, caption);
+    }
     TAbSpanStream* NewVolumeStream(const std::string& name, TAbMediaType mediaType);
     bool SignatureAt(int64_t position, uint32_t signature);
     void ReplaceStream(const std::string& name, int32_t spanNumber, TAbMediaType mediaType);

@@ -43,19 +43,26 @@ static std::string ReadText(TStream& stream, uint32_t length) {
     return text;
 }
 
+void TAbZipFileHeader::LoadSharedFields(const uint8_t* p, uint16_t& nameLength,
+                                        uint16_t& extraLength) {
+    VersionNeededToExtract = AbGetLE16(p);
+    GeneralPurposeBitFlag = AbGetLE16(p + 2);
+    CompressionMethodField = AbGetLE16(p + 4);
+    LastModFileTime = AbGetLE16(p + 6);
+    LastModFileDate = AbGetLE16(p + 8);
+    CRC32 = AbGetLE32(p + 10);
+    CompressedSize = static_cast<int32_t>(AbGetLE32(p + 14));
+    UncompressedSize = static_cast<int32_t>(AbGetLE32(p + 18));
+    nameLength = AbGetLE16(p + 22);
+    extraLength = AbGetLE16(p + 24);
+}
+
 void TAbZipLocalFileHeader::LoadFromStream(TStream& stream) {
     uint8_t b[30];
     stream.ReadBuffer(b, sizeof b);
     Signature = AbGetLE32(b);
-    VersionNeededToExtract = AbGetLE16(b + 4);
-    GeneralPurposeBitFlag = AbGetLE16(b + 6);
-    CompressionMethodField = AbGetLE16(b + 8);
-    LastModFileTime = AbGetLE16(b + 10);
-    LastModFileDate = AbGetLE16(b + 12);
-    CRC32 = AbGetLE32(b + 14);
-    CompressedSize = static_cast<int32_t>(AbGetLE32(b + 18));
-    UncompressedSize = static_cast<int32_t>(AbGetLE32(b + 22));
-    uint16_t n = AbGetLE16(b + 26), m = AbGetLE16(b + 28);
+    uint16_t n, m;
+    LoadSharedFields(b + 4, n, m);
     FileName = ReadText(stream, n);
     ExtraField = ReadText(stream, m);
     if (!IsValid()) throw EAbZipInvalid();
@@ -66,15 +73,9 @@ void TAbZipDirectoryFileHeader::LoadFromStream(TStream& stream) {
     stream.ReadBuffer(b, sizeof b);
     Signature = AbGetLE32(b);
     VersionMadeBy = AbGetLE16(b + 4);
-    VersionNeededToExtract = AbGetLE16(b + 6);
-    GeneralPurposeBitFlag = AbGetLE16(b + 8);
-    CompressionMethodField = AbGetLE16(b + 10);
-    LastModFileTime = AbGetLE16(b + 12);
-    LastModFileDate = AbGetLE16(b + 14);
-    CRC32 = AbGetLE32(b + 16);
-    CompressedSize = static_cast<int32_t>(AbGetLE32(b + 20));
-    UncompressedSize = static_cast<int32_t>(AbGetLE32(b + 24));
-    uint16_t n = AbGetLE16(b + 28), m = AbGetLE16(b + 30), k = AbGetLE16(b + 32);
+    uint16_t n, m;
+    LoadSharedFields(b + 6, n, m);
+    const uint16_t k = AbGetLE16(b + 32);
     DiskNumberStart = AbGetLE16(b + 34);
     InternalFileAttributes = AbGetLE16(b + 36);
     ExternalFileAttributes = AbGetLE32(b + 38);

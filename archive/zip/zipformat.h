@@ -80,6 +80,11 @@ public:
     uint8_t ShannonFanoTreeCount() const;
     double CompressionRatio() const;
     bool IsValid() const { return Signature == ExpectedSignature; }
+
+protected:
+    // Both headers hold the same run of fields, from the version needed to extract to the
+    // lengths of the name and the extra field; p is where that run starts in the record.
+    void LoadSharedFields(const uint8_t* p, uint16_t& nameLength, uint16_t& extraLength);
 };
 
 class TAbZipLocalFileHeader : public TAbZipFileHeader {

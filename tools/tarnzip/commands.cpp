@@ -19,9 +19,9 @@ std::string FullName(const std::string& name) {
 }
 
 std::string MethodName(const TAbZipItem& item) {
-    unsigned method = item.ItemInfo->CompressionMethodField;
-    if (method <= 11) return AbStrRes(int32_t(101 + method));
-    return "Method " + std::to_string(method);
+    const unsigned method = item.ItemInfo->CompressionMethodField;
+    const std::string name = AbMethodName(method);
+    return name.empty() ? "Method " + std::to_string(method) : name;
 }
 
 std::string DosDateTime(uint16_t date, uint16_t time) {
@@ -52,6 +52,10 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
         // as an empty answer (a cancel) would. The password held is tried again until the
         // retries are used up; without one, a placeholder stands in.
         if (password.empty()) password = std::string(1, '\x7F');
+    };
+    // A set on removable disks asks for each disk: on the terminal, where there is one.
+    z->VolumePrompt = [](const std::string& text, const std::string& caption) {
+        return StdinIsTerminal() && AskToGoOn(caption + ": " + text);
     };
     z->OnProcessItemFailure = [z, &failures](TObject*, TAbArchiveItem* item, TAbProcessType,
                                              TAbErrorClass, int32_t) {

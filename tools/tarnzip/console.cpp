@@ -54,6 +54,14 @@ std::string ReadPasswordNoEcho(const std::string& prompt) {
     return answer;
 }
 
+bool AskToGoOn(const std::string& prompt) {
+    std::fprintf(stderr, "%s [Enter: OK, c: Cancel] ", prompt.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer.empty() || (answer[0] != 'c' && answer[0] != 'C');
+}
+
 ProgressBar::ProgressBar()
     : enabled_(StderrIsTerminal()), start_(std::chrono::steady_clock::now()) {}
 

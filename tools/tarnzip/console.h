@@ -9,6 +9,9 @@ bool StdinIsTerminal();
 bool StderrIsTerminal();
 // Asks on the terminal with echo off; empty when nothing was typed.
 std::string ReadPasswordNoEcho(const std::string& prompt);
+// Asks on the terminal to go on or cancel: an empty line or any answer but one starting with
+// 'c' goes on; the end of input cancels.
+bool AskToGoOn(const std::string& prompt);
 
 // A bar on standard error, shown only on a terminal and only once the work has taken a while.
 class ProgressBar {

@@ -1,36 +1,35 @@
-// The frame the legacy methods share: input bits across volumes, buffered output with the
-// CRC, copies from the history; and the choice of method.
+// The frame the legacy methods share: input bits, buffered output with the CRC, copies from
+// the history; and the choice of method.
 #include "archive/codec/legacy/legacydecoder.h"
 
 #include "archive/base/errors.h"
-#include "archive/base/spanstream.h"
 #include "archive/base/utils.h"
 #include "archive/codec/crc32.h"
 #include "archive/codec/zipcrypt.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 // Damaged legacy data: ends the entry instead of reading or writing outside a table.
 void TAbUnzipHelper::uzBadData(const char* what) {
     throw EAbException(std::string("Invalid compressed data: ") + what);
 }
 
-TAbUnzipHelper::TAbUnzipHelper(TStream*& Source, TAbZDecoder* Decoder, TStream* Destination)
+TAbUnzipHelper::TAbUnzipHelper(TStream* Source, TAbZDecoder* Decoder, TStream* Destination)
     : source_(Source), decoder_(Decoder), dest_(Destination), outBuf_(new uint8_t[OutBufferSize]) {
     CompressedSize = Source ? Source->Size() : 0;
 }
 
 TAbUnzipHelper::~TAbUnzipHelper() = default;
 
-void TAbUnzipHelper::SetEntry(uint8_t method, uint16_t flags, int64_t compressedSize,
-                              uint32_t uncompressedSize) {
-    const bool implode = method == 6;
+void TAbUnzipHelper::SetEntry(uint8_t method, int64_t compressedSize, uint32_t uncompressedSize,
+                              TAbZipDictionarySize dictionarySize, uint8_t treeCount) {
     CompressionMethod = method;
     CompressedSize = compressedSize;
     UnCompressedSize = static_cast<int32_t>(uncompressedSize);
-    DictionarySize = !implode ? dsInvalid : (flags & 2) ? ds8K : ds4K;
-    ShannonFanoTreeCount = !implode ? 0 : (flags & 4) ? 3 : 2;
+    DictionarySize = dictionarySize;
+    ShannonFanoTreeCount = treeCount;
 }
 
 void TAbUnzipHelper::DoProgress(uint8_t Progress, bool& Abort) {
@@ -92,22 +91,9 @@ void TAbUnzipHelper::uzReadNextPrim() {
         inPos_ = inCount_ + 1;
         return;
     }
-    // A span stream that is not held in plain mode changes volumes inside its own reads;
-    // any other source of a spanned set is given the next volume here.
-    auto* span = dynamic_cast<TAbSpanStream*>(source_);
-    const bool streamSpans = span && !span->IgnoreSpanning;
-    if (Spanned && !streamSpans && source_->Position() >= source_->Size()) {
-        if (!span && !dynamic_cast<TFileStream*>(source_)) throw EAbZipBadSpanStream();
-        ++CurrentDisk;
-        bool abort = false;
-        if (OnRequestNthImage) OnRequestNthImage(CurrentDisk, source_, abort);
-    }
-    int32_t want = static_cast<int32_t>(std::min<int64_t>(bytesLeft_, InBufferSize));
-    if (!streamSpans) {
-        int64_t avail = source_->Size() - source_->Position();
-        if (avail < want) want = static_cast<int32_t>(std::max<int64_t>(avail, 0));
-    }
-    int32_t got = want > 0 ? source_->Read(inBuf_, want) : 0;
+    // Where the source ends, fewer bytes come back; none while bytes are owed is an error.
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(bytesLeft_, InBufferSize));
+    const int32_t got = source_->Read(inBuf_, want);
     if (got <= 0) throw EAbReadError();
     if (decoder_) decoder_->DecodeBuffer(inBuf_, got);
     bytesLeft_ -= got;

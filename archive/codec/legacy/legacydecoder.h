@@ -8,23 +8,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 class TAbZDecoder;
 
 // Reports the entry's percentage; setting Abort ends the entry with EAbUserAbort.
 using TAbUnzipProgressRoute = std::function<void(uint8_t Progress, bool& Abort)>;
-// Puts volume ImageNumber of a spanned set in place of Stream.
-using TAbRequestNthImageRoute =
-    std::function<void(int32_t ImageNumber, TStream*& Stream, bool& Abort)>;
 
 class TAbUnzipHelper {
 public:
     static constexpr int32_t InBufferSize = 4096;
     static constexpr int32_t OutBufferSize = 32768;
 
-    // Source is the caller's variable: a volume change puts the new volume's stream there.
-    TAbUnzipHelper(TStream*& Source, TAbZDecoder* Decoder, TStream* Destination);
+    // Source gives the entry's compressed bytes; an entry that crosses volumes comes from a
+    // source that follows them.
+    TAbUnzipHelper(TStream* Source, TAbZDecoder* Decoder, TStream* Destination);
     virtual ~TAbUnzipHelper();
     TAbUnzipHelper(const TAbUnzipHelper&) = delete;
     TAbUnzipHelper& operator=(const TAbUnzipHelper&) = delete;
@@ -32,10 +29,10 @@ public:
     // Decodes the entry into the destination and returns the CRC-32 of what it wrote.
     uint32_t Execute();
 
-    // The entry as its directory record describes it: method, general purpose flags (implode
-    // takes its dictionary size and tree count from bits 1 and 2) and sizes.
-    void SetEntry(uint8_t method, uint16_t flags, int64_t compressedSize,
-                  uint32_t uncompressedSize);
+    // The entry as its directory record describes it: method and sizes, and for implode the
+    // dictionary size and tree count its record derives from its flags.
+    void SetEntry(uint8_t method, int64_t compressedSize, uint32_t uncompressedSize,
+                  TAbZipDictionarySize dictionarySize, uint8_t treeCount);
 
     // Entry data, set from the central directory before Execute.
     uint8_t CompressionMethod = 8;
@@ -45,12 +42,6 @@ public:
     uint8_t ShannonFanoTreeCount = 0;
 
     TAbUnzipProgressRoute OnProgress;
-
-    // Spanned archives: the next volume is asked for when the source runs dry.
-    bool Spanned = false;
-    std::string ArchiveName;
-    int32_t CurrentDisk = 0;
-    TAbRequestNthImageRoute OnRequestNthImage;
 
 protected:
     virtual void DoProgress(uint8_t Progress, bool& Abort);
@@ -106,7 +97,7 @@ private:
     void uzReadTree(TAbSfTree& tree, int32_t count);
     int32_t uzDecodeSymbol(const TAbSfTree& tree);
 
-    TStream*& source_;
+    TStream* source_;
     TAbZDecoder* decoder_;
     TStream* dest_;
     TStream* writer_ = nullptr;

@@ -1,5 +1,6 @@
-// One zip entry into data: the local header, the method's decoder, the password, the CRC
-// check; and the entry written to its file through a temporary file.
+// One zip entry into its file: the output path, a temporary file beside the destination that
+// receives the decoded bytes and the entry's time, the replacement of the destination and the
+// attributes. A failed entry leaves neither file behind.
 #pragma once
 
 #include "archive/zip/ziparchive.h"
@@ -9,9 +10,7 @@
 
 #include <string>
 
-void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream);
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName);
-void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item);
 
 // The attributes an extracted file is given: from MS-DOS and Windows hosts the read-only,
 // hidden, system and archive bits; from Unix hosts read-only when the mode has no write bit;
