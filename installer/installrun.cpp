@@ -1,7 +1,5 @@
 // The install run: extraction of the payload into the installation folder, and the two
 // progress handlers the unzipper calls while it extracts.
-#include "archive/base/messages.h"
-#include "classlib/exceptions.h"
 #include "common/installlog.h"
 #include "installer/wizard.h"
 
@@ -47,25 +45,11 @@ void TForm1::AbUnZipper1ArchiveItemProgress(TObject*, TAbArchiveItem* Item, uint
     Label2.SetCaption("Extracting:" + Item->DiskFileName);
 }
 
-static std::string FailureText(TAbErrorClass errorClass, int32_t code) {
-    switch (errorClass) {
-    case ecArchive: return AbStrRes(code);
-    case ecInOutError: {
-        std::string s = SysErrorMessage(static_cast<uint32_t>(code));
-        return s.empty() ? "I/O error " + std::to_string(code) : s;
-    }
-    case ecFilerError: return "Stream error";
-    case ecFileCreateError: return "Cannot create file";
-    case ecFileOpenError: return "Cannot open file";
-    default: return "";
-    }
-}
-
 // Each entry that could not be extracted is named in the warnings column, so a damaged
 // payload never ends on an unqualified success page.
 void TForm1::AbUnZipper1ProcessItemFailure(TObject*, TAbArchiveItem* Item, TAbProcessType,
                                            TAbErrorClass ErrorClass, int32_t ErrorCode) {
-    std::string text = FailureText(ErrorClass, ErrorCode);
+    std::string text = AbItemFailureText(ErrorClass, ErrorCode);
     // Damaged data, a wrong password, a legacy decoder's failure: the archive's own text.
     if (text.empty() && AbUnZipper1.Archive) text = AbUnZipper1.Archive->LastFailureMessage;
     AddWarning("Could not extract " + Item->GetFileName() + ": " +
