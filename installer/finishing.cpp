@@ -7,6 +7,7 @@
 #include "common/texts.h"
 #include "installer/appsentry.h"
 #include "installer/installrecord.h"
+#include "installer/questions.h"
 #include "installer/registrywriter.h"
 #include "installer/wizard.h"
 
@@ -25,9 +26,8 @@ void TForm1::FinishInstallation() {
 
     bool updateEnvironment = true;
     if (setup::NewerVersionRegistered(PayloadVersion, warn))
-        updateEnvironment = MessageDlg("Previously installed Tarnwik version is newer.Do you want "
-                                       "to change enviromental settings(PATH , Pelmet)?",
-                                       mtInformation, mbYesNo) == mrYes;
+        updateEnvironment =
+            MessageDlg(setup::kEnvironmentQuestion, mtInformation, mbYesNo) == mrYes;
     if (updateEnvironment) {
         setup::RemoveOldPathEntry(warn);
         setup::UpdateRegistryValue(tarnwick::EnvironmentKey, tarnwick::PathValue,

@@ -5,15 +5,14 @@
 #include "classlib/win32/shell.h"
 #include "classlib/win32/shelllink.h"
 #include "common/texts.h"
+#include "installer/questions.h"
 #include "installer/wizard.h"
 
 bool TForm1::CreateStartMenuFolder(const std::string& name) {
     try {
         std::string path = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
         if (FileServices::DirectoryExists(path)) {
-            if (MessageDlg("Start Menu Folder already exists ! Do you want to update existing "
-                           "shortcuts in start menu?",
-                           mtInformation, mbYesNo) != mrYes) {
+            if (MessageDlg(setup::kUpdateShortcutsQuestion, mtInformation, mbYesNo) != mrYes) {
                 Edit2.SetFocus();
                 return false;
             }

@@ -7,6 +7,7 @@
 #include "classlib/win32/shell.h"
 #include "common/texts.h"
 #include "installer/folderpicker.h"
+#include "installer/questions.h"
 #include "installer/wizard.h"
 
 #include <vector>
@@ -21,10 +22,7 @@ namespace {
 // The questions whose Yes keeps the user's data: making a missing folder, and reusing the
 // Start Menu folder of an earlier installation. Any other question, such as changing the
 // environment of a newer registered version, is answered No.
-const char* const kYesQuestions[] = {
-    "Directory does not exist. Do you want the installer to create it?",
-    "Start Menu Folder already exists ! Do you want to update existing shortcuts in start menu?",
-};
+const char* const kYesQuestions[] = {kCreateFolderQuestion, kUpdateShortcutsQuestion};
 
 // The folders the Install click may make before anything else: removed again (when empty
 // and made by this run) if the run does not get to its end.

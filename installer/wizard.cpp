@@ -9,6 +9,7 @@
 #include "installer/folderowner.h"
 #include "installer/folderpicker.h"
 #include "installer/installrecord.h"
+#include "installer/questions.h"
 #include "installer/startmenuname.h"
 #include "installer/versions.h"
 
@@ -207,9 +208,7 @@ void TForm1::Install() {
             return;
         }
     } else {
-        if (MessageDlg("Directory does not exist. Do you want the installer to create it?",
-                       mtInformation, mbYesNo) != mrYes)
-            return;
+        if (MessageDlg(setup::kCreateFolderQuestion, mtInformation, mbYesNo) != mrYes) return;
         if (FileServices::CreateFolder(folder) != 0) {
             AddWarning("Could not create Installation directory");
             return;
@@ -244,8 +243,7 @@ void TForm1::FormClose(TCloseAction& action) {
         }
         return;
     }
-    if (MessageDlg("Are you sure that you want to cancel the installation?", mtInformation,
-                   mbYesNo) != mrYes) {
+    if (MessageDlg(setup::kCancelQuestion, mtInformation, mbYesNo) != mrYes) {
         action = caNone;
         return;
     }
