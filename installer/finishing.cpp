@@ -1,4 +1,5 @@
 // The finishing sequence after the extraction, and the fonts configuration step of Close.
+#include "installer/finishing.h"
 #include "classlib/stringlist.h"
 #include "classlib/win32/shell.h"
 #include "common/registrykeys.h"
@@ -6,9 +7,9 @@
 #include "common/shortcuttable.h"
 #include "common/texts.h"
 #include "installer/appsentry.h"
-#include "installer/installrecord.h"
 #include "installer/questions.h"
 #include "installer/registrywriter.h"
+#include "installer/versionsources.h"
 #include "installer/wizard.h"
 
 #include "classlib/win32/dialogs.h"
@@ -22,7 +23,7 @@ void TForm1::FinishInstallation() {
         CreateShortcut(folder + row.Target, row.LinkFile, row.Arguments, row.Subfolder);
 
     std::string startMenu = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
-    setup::WriteInstallRecord({folder, startMenu, AbUnZipper1.LogFile(), PayloadVersion}, warn);
+    setup::WriteRecordFile({folder, startMenu, AbUnZipper1.LogFile(), PayloadVersion}, warn);
 
     bool updateEnvironment = true;
     if (setup::NewerVersionRegistered(PayloadVersion, warn))
@@ -43,6 +44,19 @@ void TForm1::FinishInstallation() {
     if (OpenReadme) ShellOpen(nullptr, folder + "\\Tarnwick\\Readme.rtf", "", "", SW_SHOW);
     FinishPending = false;
 }
+
+namespace setup {
+
+void WriteRecordFile(const tarnwick::InstallRecord& record, const WarningSink& warn) {
+    try {
+        tarnwick::WriteInstallIni(record.InstallationFolder + "\\" + tarnwick::RecordFileName,
+                                  record);
+    } catch (const std::exception&) {
+        warn("Could not retrieve datafrom Tarnwick.ini.");
+    }
+}
+
+} // namespace setup
 
 // Points the product's font configuration at the system's Fonts folder. Failures reach the
 // caller: the error box names them and the window stays open.

@@ -8,10 +8,10 @@
 #include "installer/controlids.h"
 #include "installer/folderowner.h"
 #include "installer/folderpicker.h"
-#include "installer/installrecord.h"
 #include "installer/questions.h"
 #include "installer/startmenuname.h"
 #include "installer/versions.h"
+#include "installer/versionsources.h"
 
 #include <utility>
 
