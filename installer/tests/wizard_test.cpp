@@ -1,6 +1,5 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/registry.h"
-#include "classlib/win32/scripteddialogs.h"
 #include "classlib/win32/shell.h"
 #include "classlib/win32/shelllink.h"
 #include "common/appsentry.h"
@@ -14,6 +13,7 @@
 #include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
+#include "testsupport/win32/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 
