@@ -1,5 +1,6 @@
 // The installer's wizard window: welcome, progress and finished pages on one surface, the
 // main button whose role follows the wizard state, and a warnings column beside the pages.
+// The installation itself is the install run's; the handlers forward to it.
 #pragma once
 
 #include "archive/unzipper.h"
@@ -7,14 +8,11 @@
 #include "classlib/win32/extctrls.h"
 #include "classlib/win32/forms.h"
 #include "classlib/win32/stdctrls.h"
+#include "installer/installrun.h"
 #include "installer/meter.h"
-#include "installer/rollback.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
-
-enum : uint32_t { wsWelcome = 0, wsInstalling = 1, wsFinished = 2, wsCancelRequested = 4 };
 
 constexpr int kNarrowWidth = 459;
 constexpr int kWideWidth = 766;
@@ -46,13 +44,8 @@ public:
     TAbVCLMeterLink AbVCLMeterLink1;
     TAbUnZipper AbUnZipper1;
 
-    uint32_t WizardState = wsWelcome;
-    std::string PayloadVersion;
-    bool FinishPending = false;
-    // Off for a run without a window: nobody is there to read the readme.
-    bool OpenReadme = true;
-    // Told of each warning as it is added to the column.
-    std::function<void(const std::string&)> OnWarning;
+    // The wizard state, the payload's version and the run's steps.
+    setup::TInstallRun InstallRun;
 
     void FormCreate();
     void ShowPage(int page);
@@ -63,11 +56,6 @@ public:
     void FormClose(TCloseAction& action);
     void AddWarning(const std::string& message);
 
-    bool CreateStartMenuFolder(const std::string& name);
-    void CreateShortcut(const std::string& target, const std::string& linkFile,
-                        const std::string& arguments, const std::string& subfolder);
-    void FinishInstallation();
-
     void AbUnZipper1ArchiveProgress(TObject* Sender, uint8_t Progress, bool& Abort);
     void AbUnZipper1ArchiveItemProgress(TObject* Sender, TAbArchiveItem* Item, uint8_t Progress,
                                         bool& Abort);
@@ -75,20 +63,8 @@ public:
                                        TAbProcessType ProcessType, TAbErrorClass ErrorClass,
                                        int32_t ErrorCode);
 
-    // True while the install run's extraction call is on the stack.
-    bool Extracting() const { return extracting_; }
-
 private:
     void Install();
-    void RunInstall(const std::string& folder);
-    // The trimmed folder field without a trailing '\'.
-    std::string InstallFolder() const;
-    // The trimmed Start Menu field, the one spelling of the name used everywhere.
-    std::string StartMenuName() const;
-    void RollBack();
-    bool extracting_ = false;
-    bool fontsConfigured_ = false;
-    setup::TInstallRollback rollback_;
 };
 
 extern TForm1* Form1;
