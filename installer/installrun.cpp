@@ -55,15 +55,15 @@ std::string TInstallRun::ProposedStartMenuName() const {
 
 bool TInstallRun::Begin(const std::string& folderField, const std::string& startMenuField) {
     folder_ = InstallFolderOf(folderField);
-    startMenuName_ = tarnwick::Trim(startMenuField);
+    const std::string startMenuName = tarnwick::Trim(startMenuField);
     // Uninstalling removes the folder whole: it must hold nothing but an earlier installation.
     const TFolderOwner owner = FolderOwner(folder_);
     if (owner == TFolderOwner::foForeign) {
         MessageDlg(ForeignFolderMessage(folder_), mtInformation, mbOK);
         return false;
     }
-    if (!StartMenuNameUsable(startMenuName_)) {
-        MessageDlg(BadStartMenuNameMessage(startMenuName_), mtInformation, mbOK);
+    if (!StartMenuNameUsable(startMenuName)) {
+        MessageDlg(BadStartMenuNameMessage(startMenuName), mtInformation, mbOK);
         if (view_.FocusStartMenuName) view_.FocusStartMenuName();
         return false;
     }
@@ -83,7 +83,7 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
         }
         rollback_.NoteFolderCreated(folder_);
     }
-    startMenuPath_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + startMenuName_;
+    startMenuPath_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + startMenuName;
     if (!MakeStartMenuFolder(startMenuPath_) ||
         !MakeStartMenuFolder(startMenuPath_ + "\\Manuals")) {
         rollback_.RemoveCreatedFolders(); // a refused run leaves no empty folder of its own

@@ -66,11 +66,6 @@ public:
     void ItemProgress(const TAbArchiveItem& item);
     void ItemFailed(const TAbArchiveItem& item, TAbErrorClass errorClass, int32_t errorCode);
 
-    // True while the extraction call is on the stack.
-    bool Extracting() const { return extracting_; }
-    // The trimmed folder field without a trailing '\', as Begin took it.
-    const std::string& Folder() const { return folder_; }
-
 private:
     bool MakeStartMenuFolder(const std::string& path);
     void RollBack();
@@ -79,10 +74,9 @@ private:
     TAbUnZipper& payload_;
     TInstallView view_;
     WarningSink warn_;
-    std::string folder_;
-    std::string startMenuName_; // trimmed once: the one spelling used everywhere
-    std::string startMenuPath_;
-    bool extracting_ = false;
+    std::string folder_;        // as Begin took it
+    std::string startMenuPath_; // from the name trimmed once: the one spelling used everywhere
+    bool extracting_ = false;   // the extraction call is on the stack
     bool fontsConfigured_ = false;
     TInstallRollback rollback_;
 };
