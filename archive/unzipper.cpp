@@ -199,3 +199,21 @@ void TAbCustomUnZipper::InitArchive() {
         AbUnzipToStream(s, i, o);
     };
 }
+
+// ---- Failure texts ----
+
+#include "archive/base/messages.h"
+
+std::string AbItemFailureText(TAbErrorClass errorClass, int32_t code) {
+    switch (errorClass) {
+    case ecArchive: return AbStrRes(code);
+    case ecInOutError: {
+        std::string s = SysErrorMessage(static_cast<uint32_t>(code));
+        return s.empty() ? "I/O error " + std::to_string(code) : s;
+    }
+    case ecFilerError: return "Stream error";
+    case ecFileCreateError: return "Cannot create file";
+    case ecFileOpenError: return "Cannot open file";
+    default: return "";
+    }
+}

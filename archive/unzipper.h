@@ -156,3 +156,7 @@ protected:
 };
 
 class TAbUnZipper : public TAbCustomUnZipper {};
+
+// The text of an entry's extraction failure as the item-failure event reports it (error class
+// and code); empty for a class that carries no text of its own, such as damaged data.
+std::string AbItemFailureText(TAbErrorClass errorClass, int32_t code);

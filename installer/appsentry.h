@@ -2,7 +2,7 @@
 #pragma once
 
 #include "archive/unzipper.h"
-#include "installer/installrecord.h"
+#include "installer/warningsink.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "classlib/fileservices.h"
 #include "classlib/win32/inifiles.h"
-#include "common/win32/installrecord.h"
+#include "common/win32/installini.h"
 
 #include <windows.h>
 

@@ -11,12 +11,12 @@ class TForm2 : public TForm {
 public:
     TForm2();
 
-    TDriveComboBox DriveComboBox1{this};
-    TDirectoryListBox DirectoryListBox1{this};
-    TEdit Edit1{this};
-    TButton Button1{this};
-    TButton Button3{this};
-    TButton Button2{this};
+    TDriveComboBox DriveComboBox1{this};       // the drives; not linked to the list
+    TDirectoryListBox DirectoryListBox1{this}; // its current folder is the selection
+    TEdit Edit1{this};                         // the path of a folder to create
+    TButton Button1{this};                     // Create Folder
+    TButton Button3{this};                     // Cancel
+    TButton Button2{this};                     // OK
 
     // The path handed in, replaced by the chosen folder on OK.
     std::string SelectedPath;
@@ -26,9 +26,9 @@ public:
 
     void DirectoryListBox1Change();
     void Edit1Change();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void Button1Click(); // Create Folder
+    void Button2Click(); // OK
+    void Button3Click(); // Cancel
 
     // The list's folder followed by one '\'.
     std::string ListFolderWithSeparator() const;

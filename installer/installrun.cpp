@@ -1,20 +1,122 @@
-// The install run: extraction of the payload into the installation folder, and the two
-// progress handlers the unzipper calls while it extracts.
-#include "archive/base/messages.h"
-#include "classlib/exceptions.h"
-#include "common/installlog.h"
-#include "installer/wizard.h"
+#include "installer/installrun.h"
 
-void TForm1::RunInstall(const std::string& folder) {
+#include "classlib/fileservices.h"
+#include "classlib/win32/dialogs.h"
+#include "classlib/win32/shell.h"
+#include "common/installlog.h"
+#include "common/texts.h"
+#include "installer/appsentry.h"
+#include "installer/finishing.h"
+#include "installer/folderowner.h"
+#include "installer/questions.h"
+#include "installer/shortcuts.h"
+#include "installer/startmenuname.h"
+#include "installer/versions.h"
+#include "installer/versionsources.h"
+
+#include <utility>
+
+namespace setup {
+
+std::string InstallFolderOf(const std::string& folderField) {
+    return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(folderField));
+}
+
+TInstallRun::TInstallRun(TAbUnZipper& payload, TInstallView view, WarningSink warn)
+    : payload_(payload), view_(std::move(view)), warn_(std::move(warn)) {
+    // Every entry lands below the folder with its stored path.
+    payload_.SetExtractOptions({eoCreateDirs, eoRestorePath});
+}
+
+void TInstallRun::Show(int page) const {
+    if (view_.ShowPage) view_.ShowPage(page);
+}
+
+bool TInstallRun::OpenPayload(const std::string& programFolder) {
+    WizardState = wsWelcome;
+    FinishPending = false;
+    PayloadVersion = ReadPayloadVersion(programFolder, warn_);
+    const std::string payload = programFolder + "Tarnwick.zip";
+    if (!FileServices::FileExists(payload)) {
+        ShowMessage("Installer could not locate the Tarnwick zip file");
+        return false;
+    }
+    payload_.SetFileName(payload);
+    return true;
+}
+
+std::string TInstallRun::ProposedFolder() const {
+    return SpecialFolderPath(CSIDL_PROGRAM_FILES) + "\\Tarnwick" + PayloadVersion;
+}
+
+std::string TInstallRun::ProposedStartMenuName() const {
+    return "Tarnwick-win v" + PayloadVersion;
+}
+
+bool TInstallRun::Begin(const std::string& folderField, const std::string& startMenuField) {
+    folder_ = InstallFolderOf(folderField);
+    const std::string startMenuName = tarnwick::Trim(startMenuField);
+    // Uninstalling removes the folder whole: it must hold nothing but an earlier installation.
+    const TFolderOwner owner = FolderOwner(folder_);
+    if (owner == TFolderOwner::foForeign) {
+        MessageDlg(ForeignFolderMessage(folder_), mtInformation, mbOK);
+        return false;
+    }
+    if (!StartMenuNameUsable(startMenuName)) {
+        MessageDlg(BadStartMenuNameMessage(startMenuName), mtInformation, mbOK);
+        if (view_.FocusStartMenuName) view_.FocusStartMenuName();
+        return false;
+    }
+    rollback_ = TInstallRollback();
+    if (owner != TFolderOwner::foMissing) {
+        if (InstalledVersionNewer(ReadInstalledVersion(folder_, warn_), PayloadVersion)) {
+            MessageDlg("Selected Directory has a newer version of Tarnwik installed,Please "
+                       "specify a different path",
+                       mtInformation, mbOK);
+            return false;
+        }
+    } else {
+        if (MessageDlg(kCreateFolderQuestion, mtInformation, mbYesNo) != mrYes) return false;
+        if (FileServices::CreateFolder(folder_) != 0) {
+            warn_("Could not create Installation directory");
+            return false;
+        }
+        rollback_.NoteFolderCreated(folder_);
+    }
+    startMenuPath_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + startMenuName;
+    if (!MakeStartMenuFolder(startMenuPath_) ||
+        !MakeStartMenuFolder(startMenuPath_ + "\\Manuals")) {
+        rollback_.RemoveCreatedFolders(); // a refused run leaves no empty folder of its own
+        return false;
+    }
+    WizardState = wsInstalling;
+    Show(1);
+    rollback_.Begin(folder_);
+    return true;
+}
+
+bool TInstallRun::MakeStartMenuFolder(const std::string& path) {
+    switch (CreateStartMenuFolder(path, warn_)) {
+    case TStartMenuFolder::smCreated: rollback_.NoteFolderCreated(path); return true;
+    case TStartMenuFolder::smReused: return true;
+    case TStartMenuFolder::smRefused:
+        if (view_.FocusStartMenuName) view_.FocusStartMenuName();
+        return false;
+    case TStartMenuFolder::smFailed: break;
+    }
+    return false;
+}
+
+void TInstallRun::Extract() {
     extracting_ = true;
     try {
-        AbUnZipper1.SetBaseDirectory(folder);
-        AbUnZipper1.SetLogFile(folder + "\\" + tarnwick::InstallLogName);
-        AbUnZipper1.SetLogging(true);
+        payload_.SetBaseDirectory(folder_);
+        payload_.SetLogFile(folder_ + "\\" + tarnwick::InstallLogName);
+        payload_.SetLogging(true);
         FinishPending = true;
-        AbUnZipper1.ExtractFiles("*.*");
+        payload_.ExtractFiles("*.*");
     } catch (...) {
-        AddWarning("Could not finalize unzipping the files");
+        warn_("Could not finalize unzipping the files");
     }
     extracting_ = false;
     if (WizardState != wsFinished) RollBack();
@@ -22,52 +124,62 @@ void TForm1::RunInstall(const std::string& folder) {
 
 // A run that did not reach the finished page takes away what it made, so that no half
 // installation without Install.ini (which the uninstaller would refuse) is left.
-void TForm1::RollBack() {
-    AbUnZipper1.SetLogging(false); // lets go of InstallLog.Txt
-    AddWarning(rollback_.RollBack());
+void TInstallRun::RollBack() {
+    payload_.SetLogging(false); // lets go of InstallLog.Txt
+    warn_(rollback_.RollBack());
 }
 
-void TForm1::AbUnZipper1ArchiveProgress(TObject*, uint8_t Progress, bool& Abort) {
+void TInstallRun::FinishInstallation() {
+    RunFinishingSequence({folder_, startMenuPath_, payload_.LogFile(), PayloadVersion,
+                          PayloadKilobytes(payload_), OpenReadme},
+                         warn_);
+    FinishPending = false;
+}
+
+void TInstallRun::ConfigureFonts() {
+    ConfigureFontsFile(folder_);
+    fontsConfigured_ = true;
+}
+
+bool TInstallRun::ConfirmCancel() {
+    if (MessageDlg(kCancelQuestion, mtInformation, mbYesNo) != mrYes) return false;
+    // The extraction still uses the archive: the next progress report stops it.
+    if (extracting_)
+        WizardState = wsCancelRequested;
+    else
+        payload_.CloseArchive();
+    return true;
+}
+
+void TInstallRun::ArchiveProgress(uint8_t progress, bool& abort) {
     const bool cancelled = WizardState == wsCancelRequested;
     if (cancelled) {
-        Abort = true;
+        abort = true;
         WizardState = wsWelcome;
-        ShowPage(0);
+        Show(0);
     }
-    P.SetPosition(Progress);
+    if (view_.ShowProgress) view_.ShowProgress(progress);
     // A cancel confirmed in the last report cancels: no finishing over a rolled-back run.
-    if (!cancelled && P.Position() == 100 && FinishPending) {
+    if (!cancelled && progress == 100 && FinishPending) {
         FinishInstallation();
         WizardState = wsFinished;
-        ShowPage(2);
+        Show(2);
     }
 }
 
-void TForm1::AbUnZipper1ArchiveItemProgress(TObject*, TAbArchiveItem* Item, uint8_t, bool&) {
-    Label2.SetCaption("Extracting:" + Item->DiskFileName);
+void TInstallRun::ItemProgress(const TAbArchiveItem& item) {
+    if (view_.ShowStatus) view_.ShowStatus("Extracting:" + item.DiskFileName);
 }
 
-static std::string FailureText(TAbErrorClass errorClass, int32_t code) {
-    switch (errorClass) {
-    case ecArchive: return AbStrRes(code);
-    case ecInOutError: {
-        std::string s = SysErrorMessage(static_cast<uint32_t>(code));
-        return s.empty() ? "I/O error " + std::to_string(code) : s;
-    }
-    case ecFilerError: return "Stream error";
-    case ecFileCreateError: return "Cannot create file";
-    case ecFileOpenError: return "Cannot open file";
-    default: return "";
-    }
-}
-
-// Each entry that could not be extracted is named in the warnings column, so a damaged
-// payload never ends on an unqualified success page.
-void TForm1::AbUnZipper1ProcessItemFailure(TObject*, TAbArchiveItem* Item, TAbProcessType,
-                                           TAbErrorClass ErrorClass, int32_t ErrorCode) {
-    std::string text = FailureText(ErrorClass, ErrorCode);
+// Each entry that could not be extracted is named in the warnings, so a damaged payload never
+// ends on an unqualified success.
+void TInstallRun::ItemFailed(const TAbArchiveItem& item, TAbErrorClass errorClass,
+                             int32_t errorCode) {
+    std::string text = AbItemFailureText(errorClass, errorCode);
     // Damaged data, a wrong password, a legacy decoder's failure: the archive's own text.
-    if (text.empty() && AbUnZipper1.Archive) text = AbUnZipper1.Archive->LastFailureMessage;
-    AddWarning("Could not extract " + Item->GetFileName() + ": " +
-               (text.empty() ? "Unexpected error" : text));
+    if (text.empty() && payload_.Archive) text = payload_.Archive->LastFailureMessage;
+    warn_("Could not extract " + item.GetFileName() + ": " +
+          (text.empty() ? "Unexpected error" : text));
 }
+
+} // namespace setup

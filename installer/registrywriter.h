@@ -1,7 +1,7 @@
 // The system search path and the product's registry values under HKEY_LOCAL_MACHINE.
 #pragma once
 
-#include "installer/installrecord.h"
+#include "installer/warningsink.h"
 
 #include <string>
 

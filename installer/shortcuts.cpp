@@ -1,50 +1,43 @@
-// The Start Menu folders and shortcuts of the installation.
-#include "classlib/fileservices.h"
-#include "classlib/win32/application.h"
-#include "classlib/win32/dialogs.h"
-#include "classlib/win32/shell.h"
-#include "classlib/win32/shelllink.h"
-#include "common/texts.h"
-#include "installer/wizard.h"
+#include "installer/shortcuts.h"
 
-bool TForm1::CreateStartMenuFolder(const std::string& name) {
+#include "classlib/fileservices.h"
+#include "classlib/win32/dialogs.h"
+#include "classlib/win32/shelllink.h"
+#include "installer/questions.h"
+
+namespace setup {
+
+TStartMenuFolder CreateStartMenuFolder(const std::string& path, const WarningSink& warn) {
     try {
-        std::string path = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
-        if (FileServices::DirectoryExists(path)) {
-            if (MessageDlg("Start Menu Folder already exists ! Do you want to update existing "
-                           "shortcuts in start menu?",
-                           mtInformation, mbYesNo) != mrYes) {
-                Edit2.SetFocus();
-                return false;
-            }
-            return true;
-        }
+        if (FileServices::DirectoryExists(path))
+            return MessageDlg(kUpdateShortcutsQuestion, mtInformation, mbYesNo) == mrYes
+                       ? TStartMenuFolder::smReused
+                       : TStartMenuFolder::smRefused;
         if (FileServices::CreateFolder(path) != 0) {
             ShowMessage("Invalid Start Menu Folder Name or Access Denied!");
-            Edit2.SetFocus();
-            return false;
+            return TStartMenuFolder::smRefused;
         }
-        rollback_.NoteFolderCreated(path);
-        return true;
+        return TStartMenuFolder::smCreated;
     } catch (const std::exception&) {
-        AddWarning("Could not  Start Menu folder, ");
-        return false;
+        warn("Could not  Start Menu folder, ");
+        return TStartMenuFolder::smFailed;
     }
 }
 
-void TForm1::CreateShortcut(const std::string& target, const std::string& linkFile,
-                            const std::string& arguments, const std::string& subfolder) {
+void CreateShortcut(const std::string& startMenuPath, const std::string& target,
+                    const std::string& linkFile, const std::string& arguments,
+                    const std::string& subfolder, const WarningSink& warn) {
     try {
         ComInitializer com;
         TShellLink link;
         link.SetPath(target);
         link.SetArguments(arguments);
         link.SetWorkingDirectory(target.substr(0, target.rfind('\\') + 1));
-        std::string file = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + StartMenuName() +
-                           subfolder + "\\" + linkFile;
         // A save the shell refuses (a missing folder) only leaves the link unmade.
-        link.Save(file, true);
+        link.Save(startMenuPath + subfolder + "\\" + linkFile, true);
     } catch (const std::exception&) {
-        AddWarning("Could not Create Link " + target);
+        warn("Could not Create Link " + target);
     }
 }
+
+} // namespace setup

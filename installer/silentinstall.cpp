@@ -1,45 +1,20 @@
 #include "installer/silentinstall.h"
 
-#include "classlib/fileservices.h"
 #include "classlib/stringlist.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/shell.h"
-#include "common/texts.h"
-#include "installer/folderpicker.h"
-#include "installer/wizard.h"
-
-#include <vector>
+#include "installer/installrun.h"
+#include "installer/questions.h"
 
 namespace setup {
-
-using tarnwick::Trim;
-using tarnwick::WithoutTrailingBackslash;
 
 namespace {
 
 // The questions whose Yes keeps the user's data: making a missing folder, and reusing the
 // Start Menu folder of an earlier installation. Any other question, such as changing the
 // environment of a newer registered version, is answered No.
-const char* const kYesQuestions[] = {
-    "Directory does not exist. Do you want the installer to create it?",
-    "Start Menu Folder already exists ! Do you want to update existing shortcuts in start menu?",
-};
-
-// The folders the Install click may make before anything else: removed again (when empty
-// and made by this run) if the run does not get to its end.
-class MadeFolders {
-public:
-    void Note(const std::string& folder) {
-        if (!folder.empty() && !FileServices::DirectoryExists(folder)) made_.push_back(folder);
-    }
-    void RemoveEmpty() const {
-        for (auto f = made_.rbegin(); f != made_.rend(); ++f) FileServices::RemoveFolder(*f);
-    }
-
-private:
-    std::vector<std::string> made_;
-};
+const char* const kYesQuestions[] = {kCreateFolderQuestion, kUpdateShortcutsQuestion};
 
 class SilentRun {
 public:
@@ -59,6 +34,14 @@ public:
                 break;
             }
         };
+        // No window: the entries' captions have nowhere to go.
+        payload_.OnArchiveProgress = [this](TObject*, uint8_t progress, bool& abort) {
+            run_.ArchiveProgress(progress, abort);
+        };
+        payload_.OnProcessItemFailure = [this](TObject*, TAbArchiveItem* item, TAbProcessType,
+                                               TAbErrorClass errorClass, int32_t errorCode) {
+            run_.ItemFailed(*item, errorClass, errorCode);
+        };
     }
 
     int Run() {
@@ -68,40 +51,27 @@ public:
             Log(kSetupUsage);
             return End(seBadCommandLine, "bad command line");
         }
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Form1->OpenReadme = false;
-        for (int i = 0; i < Form1->errMemo.Lines.Count(); ++i) {
-            Log("Warning: " + Form1->errMemo.Lines[i]);
-            ++warnings_;
-        }
-        Form1->OnWarning = [this](const std::string& w) {
-            Log("Warning: " + w);
-            ++warnings_;
-        };
+        run_.OpenReadme = false;
+        bool opened = false;
+        CallGuarded([&] { opened = run_.OpenPayload(Application->ProgramFolder()); });
         // A missing or unreadable payload: the wizard would have shown its message and ended.
-        if (Application->Terminated() || problems_ > 0)
-            return End(seRefused, "the installer could not start");
+        if (!opened || problems_ > 0) return End(seRefused, "the installer could not start");
 
-        if (options_.HasFolder) Form1->Edit1.SetText(options_.Folder);
-        if (options_.HasMenuName) Form1->Edit2.SetText(options_.MenuName);
-        const std::string folder = WithoutTrailingBackslash(Trim(Form1->Edit1.Text()));
-        const std::string menu =
-            SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + Form1->Edit2.Text();
-        Log("Installing Tarnwick " + Form1->PayloadVersion + " into " + folder);
-        Log("Start Menu folder: " + menu);
-        MadeFolders made;
-        made.Note(folder);
-        made.Note(menu);
-        made.Note(menu + "\\Manuals");
+        const std::string folderField =
+            options_.HasFolder ? options_.Folder : run_.ProposedFolder();
+        const std::string menuField =
+            options_.HasMenuName ? options_.MenuName : run_.ProposedStartMenuName();
+        Log("Installing Tarnwick " + run_.PayloadVersion + " into " + InstallFolderOf(folderField));
+        Log("Start Menu folder: " + SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + menuField);
 
-        CallGuarded([] { Form1->Button1Click(); }); // Install
-        if (Form1->WizardState != wsFinished) {
-            made.RemoveEmpty();
-            return End(seRefused, Form1->WizardState == wsWelcome ? "installation refused"
-                                                                  : "installation failed");
-        }
-        CallGuarded([] { Form1->Button1Click(); }); // Close: the fonts step
+        // The Install click; a run that does not finish takes back what it made.
+        CallGuarded([&] {
+            if (run_.Begin(folderField, menuField)) run_.Extract();
+        });
+        if (run_.WizardState != wsFinished)
+            return End(seRefused, run_.WizardState == wsWelcome ? "installation refused"
+                                                                : "installation failed");
+        CallGuarded([this] { run_.ConfigureFonts(); }); // the Close button's step
         return problems_ + warnings_ == 0 ? End(seInstalled, "installed")
                                           : End(seInstalledWithWarnings, "installed with warnings");
     }
@@ -127,6 +97,11 @@ private:
     TStringList log_;
     int problems_ = 0; // messages and failures shown in a box
     int warnings_ = 0; // lines of the warnings column
+    TAbUnZipper payload_;
+    TInstallRun run_{payload_, {}, [this](const std::string& warning) {
+                         Log("Warning: " + warning);
+                         ++warnings_;
+                     }};
 };
 
 } // namespace

@@ -1,16 +1,9 @@
 #include "installer/wizard.h"
 
-#include "classlib/fileservices.h"
 #include "classlib/win32/application.h"
-#include "classlib/win32/dialogs.h"
-#include "classlib/win32/shell.h"
 #include "common/texts.h"
 #include "installer/controlids.h"
-#include "installer/folderowner.h"
 #include "installer/folderpicker.h"
-#include "installer/installrecord.h"
-#include "installer/startmenuname.h"
-#include "installer/versions.h"
 
 #include <utility>
 
@@ -19,7 +12,14 @@ TForm1* Form1 = nullptr;
 static const TColor kPageColor = TColorRGB(228, 228, 228);
 static const TColor kFieldColor = TColorRGB(242, 242, 242);
 
-TForm1::TForm1() : TForm("TForm1") {
+TForm1::TForm1()
+    : TForm("TForm1"),
+      InstallRun(AbUnZipper1,
+                 {[this](int page) { ShowPage(page); },
+                  [this](uint8_t percent) { P.SetPosition(percent); },
+                  [this](const std::string& caption) { Label2.SetCaption(caption); },
+                  [this] { Edit2.SetFocus(); }},
+                 [this](const std::string& warning) { AddWarning(warning); }) {
     const std::pair<TWinControl*, int> ids[] = {
         {&Panel1, WizardId::Panel1},   {&Label4, WizardId::Label4}, {&Label3, WizardId::Label3},
         {&Label1, WizardId::Label1},   {&Edit1, WizardId::Edit1},   {&Button2, WizardId::Button2},
@@ -109,7 +109,6 @@ TForm1::TForm1() : TForm("TForm1") {
     AbVCLMeterLink1.Meter = &AbMeter1;
 
     AbUnZipper1.ArchiveProgressMeter = &AbVCLMeterLink1;
-    AbUnZipper1.SetExtractOptions({eoCreateDirs, eoRestorePath});
     AbUnZipper1.OnArchiveProgress = [this](TObject* s, uint8_t p, bool& a) {
         AbUnZipper1ArchiveProgress(s, p, a);
     };
@@ -131,20 +130,12 @@ TForm1::TForm1() : TForm("TForm1") {
 }
 
 void TForm1::FormCreate() {
-    WizardState = wsWelcome;
-    FinishPending = false;
-    PayloadVersion = setup::ReadPayloadVersion(Application->ProgramFolder(),
-                                               [this](const std::string& w) { AddWarning(w); });
-    std::string payload = Application->ProgramFolder() + "Tarnwick.zip";
-    if (!FileServices::FileExists(payload)) {
-        ShowMessage("Installer could not locate the Tarnwick zip file");
+    if (!InstallRun.OpenPayload(Application->ProgramFolder())) {
         Application->Terminate();
         return;
     }
-    AbUnZipper1.SetFileName(payload);
-    Edit1.SetText(SpecialFolderPath(CSIDL_PROGRAM_FILES));
-    Edit1.SetText(Edit1.Text() + "\\Tarnwick" + PayloadVersion);
-    Edit2.SetText("Tarnwick-win v" + PayloadVersion);
+    Edit1.SetText(InstallRun.ProposedFolder());
+    Edit2.SetText(InstallRun.ProposedStartMenuName());
     ShowPage(0);
 }
 
@@ -161,10 +152,10 @@ void TForm1::Edit1Change() {
 }
 
 void TForm1::Button1Click() {
-    switch (WizardState) {
-    case wsWelcome: Install(); break;
-    case wsInstalling: Close(); break;
-    case wsFinished:
+    switch (InstallRun.WizardState) {
+    case setup::wsWelcome: Install(); break;
+    case setup::wsInstalling: Close(); break;
+    case setup::wsFinished:
         Button3.Click();
         Close();
         break;
@@ -172,58 +163,10 @@ void TForm1::Button1Click() {
     }
 }
 
-std::string TForm1::InstallFolder() const {
-    return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(Edit1.Text()));
-}
-
-std::string TForm1::StartMenuName() const {
-    return tarnwick::Trim(Edit2.Text());
-}
-
 void TForm1::Install() {
     errMemo.Lines.Clear();
     SetWidth(kNarrowWidth);
-    std::string folder = InstallFolder();
-    // Uninstalling removes the folder whole: it must hold nothing but an earlier installation.
-    const setup::TFolderOwner owner = setup::FolderOwner(folder);
-    if (owner == setup::TFolderOwner::foForeign) {
-        MessageDlg(setup::ForeignFolderMessage(folder), mtInformation, mbOK);
-        return;
-    }
-    const std::string menuName = StartMenuName();
-    if (!setup::StartMenuNameUsable(menuName)) {
-        MessageDlg(setup::BadStartMenuNameMessage(menuName), mtInformation, mbOK);
-        Edit2.SetFocus();
-        return;
-    }
-    rollback_ = setup::TInstallRollback();
-    if (owner != setup::TFolderOwner::foMissing) {
-        std::string installed =
-            setup::ReadInstalledVersion(folder, [this](const std::string& w) { AddWarning(w); });
-        if (setup::InstalledVersionNewer(installed, PayloadVersion)) {
-            MessageDlg("Selected Directory has a newer version of Tarnwik installed,Please "
-                       "specify a different path",
-                       mtInformation, mbOK);
-            return;
-        }
-    } else {
-        if (MessageDlg("Directory does not exist. Do you want the installer to create it?",
-                       mtInformation, mbYesNo) != mrYes)
-            return;
-        if (FileServices::CreateFolder(folder) != 0) {
-            AddWarning("Could not create Installation directory");
-            return;
-        }
-        rollback_.NoteFolderCreated(folder);
-    }
-    if (!CreateStartMenuFolder(menuName) || !CreateStartMenuFolder(menuName + "\\Manuals")) {
-        rollback_.RemoveCreatedFolders(); // a refused run leaves no empty folder of its own
-        return;
-    }
-    WizardState = wsInstalling;
-    ShowPage(1);
-    rollback_.Begin(folder);
-    RunInstall(folder);
+    if (InstallRun.Begin(Edit1.Text(), Edit2.Text())) InstallRun.Extract();
 }
 
 void TForm1::Button2Click() {
@@ -231,11 +174,16 @@ void TForm1::Button2Click() {
     Edit1.SetText(Form2->SelectedPath);
 }
 
+// The fonts configuration step; failures reach the error box and the window stays open.
+void TForm1::Button3Click() {
+    InstallRun.ConfigureFonts();
+}
+
 void TForm1::FormClose(TCloseAction& action) {
     if (Button1.Caption() == "Close") {
         // However the finished page closes, fonts.conf gets the Fonts folder; the close box
         // still closes when the step fails, after its error box.
-        if (!fontsConfigured_) {
+        if (!InstallRun.FontsConfigured()) {
             try {
                 Button3Click();
             } catch (const std::exception& e) {
@@ -244,20 +192,23 @@ void TForm1::FormClose(TCloseAction& action) {
         }
         return;
     }
-    if (MessageDlg("Are you sure that you want to cancel the installation?", mtInformation,
-                   mbYesNo) != mrYes) {
-        action = caNone;
-        return;
-    }
-    // The extraction still uses the archive: the next progress report stops it.
-    if (extracting_)
-        WizardState = wsCancelRequested;
-    else
-        AbUnZipper1.CloseArchive();
+    if (!InstallRun.ConfirmCancel()) action = caNone;
 }
 
 void TForm1::AddWarning(const std::string& message) {
     errMemo.Lines.Add(message);
     SetWidth(kWideWidth);
-    if (OnWarning) OnWarning(message);
+}
+
+void TForm1::AbUnZipper1ArchiveProgress(TObject*, uint8_t Progress, bool& Abort) {
+    InstallRun.ArchiveProgress(Progress, Abort);
+}
+
+void TForm1::AbUnZipper1ArchiveItemProgress(TObject*, TAbArchiveItem* Item, uint8_t, bool&) {
+    InstallRun.ItemProgress(*Item);
+}
+
+void TForm1::AbUnZipper1ProcessItemFailure(TObject*, TAbArchiveItem* Item, TAbProcessType,
+                                           TAbErrorClass ErrorClass, int32_t ErrorCode) {
+    InstallRun.ItemFailed(*Item, ErrorClass, ErrorCode);
 }

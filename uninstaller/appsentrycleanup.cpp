@@ -2,7 +2,7 @@
 
 #include "classlib/win32/registry.h"
 #include "common/appsentry.h"
-#include "uninstaller/installpaths.h"
+#include "uninstaller/removalguards.h"
 
 namespace uninstall {
 

@@ -6,10 +6,10 @@
 #include "classlib/win32/shell.h"
 #include "common/installlog.h"
 #include "common/shortcuttable.h"
-#include "common/win32/installrecord.h"
+#include "common/win32/installini.h"
 #include "uninstaller/appsentrycleanup.h"
-#include "uninstaller/installpaths.h"
 #include "uninstaller/registrycleanup.h"
+#include "uninstaller/removalguards.h"
 #include "uninstaller/selfremoval.h"
 #include "uninstaller/uninstalltexts.h"
 

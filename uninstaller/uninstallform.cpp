@@ -5,9 +5,9 @@
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
 #include "common/installlog.h"
-#include "common/win32/installrecord.h"
+#include "common/win32/installini.h"
 #include "uninstaller/controlids.h"
-#include "uninstaller/installpaths.h"
+#include "uninstaller/removalguards.h"
 #include "uninstaller/selfremoval.h"
 #include "uninstaller/uninstalltexts.h"
 
@@ -129,7 +129,7 @@ void TForm1::FormCreate() {
     const std::string recordFile = ownFolder + tarnwick::RecordFileName;
     if (!FileServices::FileExists(recordFile)) return Refuse(uninstall::MsgNoRecord);
 
-    const tarnwick::InstallRecord record = tarnwick::ReadInstallRecord(recordFile);
+    const tarnwick::InstallRecord record = tarnwick::ReadInstallIni(recordFile);
     InstallationFolder = record.InstallationFolder;
     StartMenuFolder = record.StartMenuFolder;
     InstalledVersion = record.Version;

@@ -14,24 +14,24 @@ class TForm1 : public TForm {
 public:
     TForm1();
 
-    TShape Shape1{this};
-    TImage Image1{this};
-    TPanel Panel2{this};
-    TLabel Label1{&Panel2};
-    TLabel Label2{&Panel2};
-    TLabel Label3{&Panel2};
-    TButton Button1{&Panel2};
-    TButton Button2{&Panel2};
-    TPanel Panel1{this};
-    TLabel Label5{&Panel1};
-    TLabel Label4{&Panel1};
-    TProgressBar ProgressBar1{&Panel1};
-    TMemo Memo1{this};
-    TMemo Memo2{this};
-    TMemo Memo3{this};
-    TListBox L{this};
-    TMemo Memo4{this};
-    TTimer Timer1;
+    TShape Shape1{this};                // the picture's frame
+    TImage Image1{this};                // the product picture
+    TPanel Panel2{this};                // the confirmation page
+    TLabel Label1{&Panel2};             // its heading
+    TLabel Label2{&Panel2};             // what will be deleted
+    TLabel Label3{&Panel2};             // "Are you sure?"
+    TButton Button1{&Panel2};           // YES
+    TButton Button2{&Panel2};           // NO, the default button
+    TPanel Panel1{this};                // the progress page, moved up by YES
+    TLabel Label5{&Panel1};             // its heading
+    TLabel Label4{&Panel1};             // its status line, the file being deleted
+    TProgressBar ProgressBar1{&Panel1}; // files left to delete
+    TMemo Memo1{this};                  // the install log's lines, as loaded
+    TMemo Memo2{this};                  // the deletion queue, taken from the top
+    TMemo Memo3{this};                  // each deletion's result
+    TListBox L{this};                   // the folder set to prune, sorted: parents first
+    TMemo Memo4{this};                  // the self-removal script
+    TTimer Timer1;                      // paces the removal run, one step a tick
 
     std::string InstallationFolder;
     std::string StartMenuFolder;
@@ -39,9 +39,9 @@ public:
     int PrunePassCount = 0;
 
     void FormCreate();
-    void Button1Click();
-    void Button2Click();
-    void Timer1Timer();
+    void Button1Click(); // YES: starts the removal run
+    void Button2Click(); // NO: closes, nothing changed
+    void Timer1Timer();  // one step of the removal run
 
     static std::string EntryOfLogLine(const std::string& line);
     bool DeleteShortcut(const std::string& name);

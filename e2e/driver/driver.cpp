@@ -14,6 +14,7 @@
 #include "classlib/win32/shelllink.h"
 #include "common/shortcuttable.h"
 #include "installer/controlids.h"
+#include "installer/questions.h"
 
 #include <windows.h>
 
@@ -164,11 +165,9 @@ template <class F> bool WaitFor(F condition, int seconds) {
     return condition();
 }
 
-const char* const kCreateFolder =
-    "Directory does not exist. Do you want the installer to create it?";
-const char* const kUpdateShortcuts =
-    "Start Menu Folder already exists ! Do you want to update existing shortcuts in start menu?";
-const char* const kCancelQuestion = "Are you sure that you want to cancel the installation?";
+using setup::kCancelQuestion;
+using setup::kCreateFolderQuestion;
+using setup::kUpdateShortcutsQuestion;
 
 // Answers the expected boxes in order with Yes; an unexpected one fails and is closed.
 // With a screenshot folder, each box is photographed as question-1, question-2, ...
@@ -406,9 +405,9 @@ int Install(const std::string& setup, const InstallOptions& o) {
     // program's painting on the screen: the page is photographed at the end of the run.
     ProgressPageShot progressShot(cancel ? "" : shots, pi.hThread, form);
     if (yesTwice)
-        AnswerBoxes(pi.dwProcessId, {kUpdateShortcuts, kUpdateShortcuts}, shots);
+        AnswerBoxes(pi.dwProcessId, {kUpdateShortcutsQuestion, kUpdateShortcutsQuestion}, shots);
     else
-        AnswerBoxes(pi.dwProcessId, {kCreateFolder}, shots);
+        AnswerBoxes(pi.dwProcessId, {kCreateFolderQuestion}, shots);
 
     if (cancel) {
         // The click waits in the queue for the next progress report.

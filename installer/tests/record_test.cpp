@@ -1,10 +1,12 @@
-#include "installer/installrecord.h"
+#include "installer/finishing.h"
 #include "installer/registrywriter.h"
 #include "installer/versions.h"
+#include "installer/versionsources.h"
 
 #include "classlib/win32/registry.h"
 #include "common/registrykeys.h"
 #include "common/searchpath.h"
+#include "common/win32/installini.h"
 
 #include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
@@ -255,9 +257,9 @@ TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
     ScratchFolder folder;
     Warnings warnings;
     EXPECT_EQ(ReadInstalledVersion(folder.Path(), warnings.Sink()), "");
-    WriteInstallRecord({folder.Path(), "C:\\Start\\Tarnwick-win v2.26",
-                        folder.Path() + "\\InstallLog.Txt", "2.26"},
-                       warnings.Sink());
+    WriteRecordFile({folder.Path(), "C:\\Start\\Tarnwick-win v2.26",
+                     folder.Path() + "\\InstallLog.Txt", "2.26"},
+                    warnings.Sink());
     EXPECT_EQ(ReadWholeFile(folder / "Install.ini"),
               "[Tarnwick]\r\nInstallationFolder=" + folder.Path() +
                   "\r\nStartMenuFolder=C:\\Start\\Tarnwick-win v2.26\r\nInstallLogFile=" +
@@ -267,14 +269,14 @@ TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
 
     // What the uninstaller reads back from it.
     const tarnwick::InstallRecord read =
-        tarnwick::ReadInstallRecord(folder / tarnwick::RecordFileName);
+        tarnwick::ReadInstallIni(folder / tarnwick::RecordFileName);
     EXPECT_EQ(read.InstallationFolder, folder.Path());
     EXPECT_EQ(read.StartMenuFolder, "C:\\Start\\Tarnwick-win v2.26");
     EXPECT_EQ(read.InstallLogFile, folder.Path() + "\\InstallLog.Txt");
     EXPECT_EQ(read.Version, "2.26");
 
     // A folder that cannot hold the file: one warning, nothing else.
-    WriteInstallRecord({folder / "missing\\deeper", "", "", "2.26"}, warnings.Sink());
+    WriteRecordFile({folder / "missing\\deeper", "", "", "2.26"}, warnings.Sink());
     EXPECT_EQ(warnings.Lines,
               std::vector<std::string>{"Could not retrieve datafrom Tarnwick.ini."});
 }

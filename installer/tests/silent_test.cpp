@@ -6,6 +6,7 @@
 #include "installer/appsentry.h"
 #include "installer/commandline.h"
 #include "installer/folderpicker.h"
+#include "installer/questions.h"
 #include "installer/silentinstall.h"
 #include "installer/wizard.h"
 
@@ -127,8 +128,7 @@ protected:
 TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
     const std::string folder = target / "Tarnwick 2.26";
     ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
-    EXPECT_NE(Log().find("Question: Directory does not exist. Do you want the installer to "
-                         "create it? -> Yes"),
+    EXPECT_NE(Log().find(std::string("Question: ") + setup::kCreateFolderQuestion + " -> Yes"),
               std::string::npos)
         << Log();
     EXPECT_TRUE(FolderExists(StartMenuPath(menuName) + "\\Manuals"));
@@ -136,8 +136,8 @@ TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
 
     // Again over the same folder: both Start Menu folders are reused.
     ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
-    const std::string reuse = "Question: Start Menu Folder already exists ! Do you want to "
-                              "update existing shortcuts in start menu? -> Yes";
+    const std::string reuse =
+        std::string("Question: ") + setup::kUpdateShortcutsQuestion + " -> Yes";
     size_t first = Log().find(reuse);
     ASSERT_NE(first, std::string::npos) << Log();
     EXPECT_NE(Log().find(reuse, first + 1), std::string::npos) << Log();
@@ -151,8 +151,7 @@ TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
         reg.WriteString("InstallPath", "C:\\Newer");
     }
     ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
-    EXPECT_NE(Log().find("Question: Previously installed Tarnwik version is newer.Do you want "
-                         "to change enviromental settings(PATH , Pelmet)? -> No"),
+    EXPECT_NE(Log().find(std::string("Question: ") + setup::kEnvironmentQuestion + " -> No"),
               std::string::npos)
         << Log();
     EXPECT_EQ(registrytest::GetValue(tarnwick::ProductKey, tarnwick::InstallPathValue),

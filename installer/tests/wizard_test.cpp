@@ -1,6 +1,5 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/registry.h"
-#include "classlib/win32/scripteddialogs.h"
 #include "classlib/win32/shell.h"
 #include "classlib/win32/shelllink.h"
 #include "common/appsentry.h"
@@ -14,6 +13,7 @@
 #include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
+#include "testsupport/win32/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ TEST_F(WizardTest, StartProposesTheFoldersFromTheVersion) {
     EXPECT_TRUE(dialogs.Calls.empty());
     EXPECT_EQ(Form1->Edit1.Text(), SpecialFolderPath(CSIDL_PROGRAM_FILES) + "\\Tarnwick2.26");
     EXPECT_EQ(Form1->Edit2.Text(), "Tarnwick-win v2.26");
-    EXPECT_EQ(Form1->PayloadVersion, "2.26");
+    EXPECT_EQ(Form1->InstallRun.PayloadVersion, "2.26");
     EXPECT_EQ(VisiblePage(), 0);
     EXPECT_EQ(Form1->Button1.Caption(), "Install");
     EXPECT_EQ(Form1->ClientWidth(), 452);
@@ -157,7 +157,7 @@ TEST_F(WizardTest, WithoutVersionFileTheNamesEndBare) {
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{"Selected Directory has a newer version of Tarnwik "
                                        "installed,Please specify a different path"});
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
 }
 
 TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
@@ -189,7 +189,7 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
     Form1->Button1.Click();
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Could not create Installation directory"});
     EXPECT_EQ(Form1->Width(), kWideWidth);
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
 
     // The Start Menu folder exists and the user keeps it: the next Install clears the
     // warnings and narrows the window, and stops with the focus on the name.
@@ -206,7 +206,7 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
                   "existing shortcuts in start menu?"}));
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
     EXPECT_EQ(Form1->Width(), kNarrowWidth);
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
     EXPECT_FALSE(FolderExists(target / "new")); // the refused run takes back what it made
 
@@ -219,7 +219,7 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
               "The Start Menu folder name \"bad|name\" cannot be used. Please type a name that is "
               "not empty, has none of the characters \\ / : * ? \" < > |, does not end in a dot "
               "and is not one of the Start Menu's own folders such as Startup.");
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
 }
 
 TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
@@ -233,10 +233,10 @@ TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
     EXPECT_EQ(reports, (std::vector<int>{16, 33, 50, 66, 83, 100, 100}));
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     EXPECT_EQ(VisiblePage(), 2);
     EXPECT_EQ(Form1->Button1.Caption(), "Close");
-    EXPECT_FALSE(Form1->FinishPending);
+    EXPECT_FALSE(Form1->InstallRun.FinishPending);
     EXPECT_EQ(Form1->Label2.Caption(), "Extracting:readme.txt");
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0) << Form1->errMemo.Lines.Text();
     EXPECT_EQ(Form1->Width(), kNarrowWidth);
@@ -288,7 +288,7 @@ TEST_F(WizardTest, FailedEntryBecomesAWarning) {
     StartAt("badentry.zip", "2.26", target / "inst");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     ASSERT_EQ(Form1->errMemo.Lines.Count(), 1);
     EXPECT_EQ(Form1->errMemo.Lines[0].rfind("Could not extract bin/tarnsh.exe: ", 0), 0u)
         << Form1->errMemo.Lines[0];
@@ -309,9 +309,9 @@ TEST_F(WizardTest, CancelDuringTheRunStopsTheExtraction) {
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0], "Could not finalize unzipping the files");
     EXPECT_EQ(warnings[1].rfind("The installation was rolled back: ", 0), 0u) << warnings[1];
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
-    EXPECT_TRUE(Form1->FinishPending);
+    EXPECT_TRUE(Form1->InstallRun.FinishPending);
     EXPECT_TRUE(Application->Terminated());
     EXPECT_TRUE(Form1->AbUnZipper1.Archive != nullptr); // never closed under the extraction
     // Nothing of the run is left: the folder, its log, the two Start Menu folders.
@@ -325,7 +325,7 @@ TEST_F(WizardTest, CancelDeclinedLetsTheRunFinish) {
     dialogs.Answer(mrNo);
     PostClick(*Form1, Form1->Button1);
     Form1->Button1.Click();
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     EXPECT_FALSE(Application->Terminated());
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
 }
@@ -341,9 +341,9 @@ TEST_F(WizardTest, CancelInTheLastReportCancels) {
         if (i->DiskFileName == "readme.txt") PostClick(*Form1, Form1->Button1);
     };
     Form1->Button1.Click();
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
-    EXPECT_TRUE(Form1->FinishPending) << "the finishing sequence did not run";
+    EXPECT_TRUE(Form1->InstallRun.FinishPending) << "the finishing sequence did not run";
     EXPECT_EQ(Warnings().size(), 2u);
     EXPECT_FALSE(PathExists(target / "inst"));
     EXPECT_EQ(GetValue(ProductKey, "Versions"), "<no key>");
@@ -357,10 +357,10 @@ TEST_F(WizardTest, FailedExtractionStaysOnTheProgressPage) {
     ASSERT_EQ(Warnings().size(), 2u);
     EXPECT_EQ(Warnings()[0], "Could not finalize unzipping the files");
     EXPECT_FALSE(PathExists(target / "inst")) << "the folder this run made is gone";
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsInstalling));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsInstalling));
     EXPECT_EQ(VisiblePage(), 1);
     EXPECT_EQ(Form1->Button1.Caption(), "Cancel");
-    EXPECT_TRUE(Form1->FinishPending);
+    EXPECT_TRUE(Form1->InstallRun.FinishPending);
     dialogs.Answer(mrNo);
     Form1->Button1.Click();
     EXPECT_EQ(dialogs.Texts().back(), "Are you sure that you want to cancel the installation?");
@@ -386,7 +386,7 @@ TEST_F(WizardTest, FinishedPageWithoutFontsConfiguration) {
     StartAt("payload.zip", "2.26", target / "inst");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    ASSERT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     DeleteFileA((target / "inst\\etc\\fonts\\fonts.conf").c_str());
     dialogs.Calls.clear();
     SendClick(*Form1, Form1->Button1);
@@ -405,7 +405,7 @@ TEST_F(WizardTest, TheCloseBoxOfTheFinishedPageConfiguresTheFonts) {
     StartAt("payload.zip", "2.26", " " + (target / "inst") + " ");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    ASSERT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     Form1->Close();
     EXPECT_TRUE(Application->Terminated());
     EXPECT_EQ(ReadWholeFile(target / "inst\\etc\\fonts\\fonts.conf").find("#FONTDIR#"),
@@ -416,7 +416,7 @@ TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
     StartAt("payload.zip", "2.26", target / "inst");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    ASSERT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     Application->Reset();
     dialogs.Calls.clear();
     StartAt("payload.zip", "2.26", target / "inst");
@@ -424,7 +424,7 @@ TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
     EXPECT_EQ(dialogs.Texts().size(), 2u);
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     DWORD type = 0;
     std::string text = GetValue(EnvironmentKey, "Path", &type);
     std::string entry = "\"" + (target / "inst") + "\\Bin\";";
@@ -458,7 +458,7 @@ TEST_F(WizardTest, TheStartMenuNameIsTrimmedOnceForFoldersLinksAndRecord) {
     Form1->Edit2.SetText(" " + menuName + " ");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     EXPECT_FALSE(PathExists(StartMenuPath(" " + menuName)));
     EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\tarnsh.lnk"));
     EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\Manuals\\tarnwick-news.lnk"));
@@ -513,7 +513,7 @@ TEST_F(WizardTest, AFolderHoldingTheUsersFilesIsRefused) {
                                        "installation. Uninstalling Tarnwick removes its folder "
                                        "with everything in it, so please choose an empty or a new "
                                        "folder."});
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     EXPECT_EQ(VisiblePage(), 0);
     EXPECT_EQ(ReadWholeFile(target / "mine\\letter.doc"), "mine");
     EXPECT_FALSE(PathExists(StartMenuPath(menuName)));
@@ -523,7 +523,7 @@ TEST_F(WizardTest, ACancelledReinstallKeepsWhatWasThere) {
     StartAt("payload.zip", "2.26", target / "inst");
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
-    ASSERT_EQ(Form1->WizardState, uint32_t(wsFinished));
+    ASSERT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     Application->Reset();
     WriteWholeFile(target / "inst\\bin\\mine.txt", "mine");
     DeleteFileA((target / "inst\\bin\\tarnsh.exe").c_str()); // the run makes it anew
@@ -539,7 +539,7 @@ TEST_F(WizardTest, ACancelledReinstallKeepsWhatWasThere) {
         if (i->DiskFileName == "doc\\man\\tarnsh.pdf") PostClick(*Form1, Form1->Button1);
     };
     Form1->Button1.Click();
-    EXPECT_EQ(Form1->WizardState, uint32_t(wsWelcome));
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     EXPECT_EQ(ReadWholeFile(target / "inst\\bin\\mine.txt"), "mine");
     EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini"), "<missing>");
     EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\tarnsh.lnk"));

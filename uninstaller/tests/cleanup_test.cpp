@@ -1,7 +1,7 @@
 #include "common/registrykeys.h"
 #include "common/searchpath.h"
-#include "uninstaller/installpaths.h"
 #include "uninstaller/registrycleanup.h"
+#include "uninstaller/removalguards.h"
 #include "uninstaller/selfremoval.h"
 
 #include "testsupport/registrysandbox.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/installlog.h"
-#include "common/win32/installrecord.h"
+#include "common/win32/installini.h"
 #include "testsupport/scratch.h"
 
 #include <windows.h>
@@ -40,7 +40,7 @@ public:
 
     // Install.ini as the installer writes it.
     void WriteRecord(const std::string& installationFolder) {
-        tarnwick::WriteInstallRecord(
+        tarnwick::WriteInstallIni(
             folder + "\\" + tarnwick::RecordFileName,
             {installationFolder, startMenu, folder + "\\" + tarnwick::InstallLogName, "2.26"});
     }

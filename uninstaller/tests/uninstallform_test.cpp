@@ -1,5 +1,4 @@
 #include "classlib/win32/application.h"
-#include "classlib/win32/scripteddialogs.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
 #include "uninstaller/tests/installation.h"
@@ -7,6 +6,7 @@
 #include "uninstaller/uninstalltexts.h"
 
 #include "testsupport/registrysandbox.h"
+#include "testsupport/win32/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 

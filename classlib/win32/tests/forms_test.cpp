@@ -3,11 +3,11 @@
 #include "classlib/win32/comctrls.h"
 #include "classlib/win32/extctrls.h"
 #include "classlib/win32/filectrl.h"
-#include "classlib/win32/scripteddialogs.h"
 #include "classlib/win32/stdctrls.h"
 #include "classlib/win32/timer.h"
 
 #include "testsupport/scratch.h"
+#include "testsupport/win32/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 

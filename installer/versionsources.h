@@ -1,15 +1,12 @@
-// The install record: the payload's version file, Install.ini in the installation folder,
-// and the two version rules (the folder refusal test and the registered-version test).
+// Where the installer reads versions: the payload's version file beside it, the Install.ini of
+// a chosen folder, and the registry's list of installed versions.
 #pragma once
 
-#include "common/win32/installrecord.h"
+#include "installer/warningsink.h"
 
-#include <functional>
 #include <string>
 
 namespace setup {
-
-using WarningSink = std::function<void(const std::string&)>;
 
 extern const char* const kVersionFileName; // "Tarnwick.ini"
 
@@ -23,8 +20,5 @@ std::string ReadInstalledVersion(const std::string& folder, const WarningSink& w
 // numbers, the first 50 items). A version that does not parse is a warning and never newer; a
 // failed registry read is a warning and counts as newer.
 bool NewerVersionRegistered(const std::string& version, const WarningSink& warn);
-
-// Writes Install.ini in the record's folder; the first failed write ends it with a warning.
-void WriteInstallRecord(const tarnwick::InstallRecord& record, const WarningSink& warn);
 
 } // namespace setup

@@ -18,9 +18,9 @@ struct InstallRecord {
 
 // Writes the keys in place, a new file listing them in the order of the struct. Raises on the
 // first write that fails; the keys after it stay unwritten.
-void WriteInstallRecord(const std::string& file, const InstallRecord& record);
+void WriteInstallIni(const std::string& file, const InstallRecord& record);
 
 // The record as the profile routines return it: a missing file, section or key reads empty.
-InstallRecord ReadInstallRecord(const std::string& file);
+InstallRecord ReadInstallIni(const std::string& file);
 
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "classlib/win32/scripteddialogs.h"
+#include "testsupport/win32/scripteddialogs.h"
 
 int TScriptedDialogs::Take() {
     if (answers_.empty()) return DefaultAnswer;

@@ -1,10 +1,10 @@
-#include "common/win32/installrecord.h"
+#include "common/win32/installini.h"
 
 #include "classlib/win32/inifiles.h"
 
 namespace tarnwick {
 
-void WriteInstallRecord(const std::string& file, const InstallRecord& record) {
+void WriteInstallIni(const std::string& file, const InstallRecord& record) {
     TIniFile ini(file);
     // The folder goes first so that a new file lists it first; written again in its place.
     ini.WriteString(RecordSection, "InstallationFolder", record.InstallationFolder);
@@ -14,7 +14,7 @@ void WriteInstallRecord(const std::string& file, const InstallRecord& record) {
     ini.WriteString(RecordSection, "Version", record.Version);
 }
 
-InstallRecord ReadInstallRecord(const std::string& file) {
+InstallRecord ReadInstallIni(const std::string& file) {
     TIniFile ini(file);
     InstallRecord record;
     record.InstallationFolder = ini.ReadString(RecordSection, "InstallationFolder", "");

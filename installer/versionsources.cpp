@@ -1,9 +1,10 @@
-#include "installer/installrecord.h"
+#include "installer/versionsources.h"
 
 #include "classlib/win32/inifiles.h"
 #include "classlib/win32/registry.h"
 #include "common/registrykeys.h"
 #include "common/texts.h"
+#include "common/win32/installini.h"
 #include "installer/versions.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ std::string ReadPayloadVersion(const std::string& programFolder, const WarningSi
 
 std::string ReadInstalledVersion(const std::string& folder, const WarningSink& warn) {
     try {
-        return tarnwick::ReadInstallRecord(folder + "\\" + tarnwick::RecordFileName).Version;
+        return tarnwick::ReadInstallIni(folder + "\\" + tarnwick::RecordFileName).Version;
     } catch (const std::exception&) {
         warn(kVersionWarning);
         return {};
@@ -64,15 +65,6 @@ bool NewerVersionRegistered(const std::string& version, const WarningSink& warn)
     }
     if (unreadable) warn(warning);
     return newer && !unreadable;
-}
-
-void WriteInstallRecord(const tarnwick::InstallRecord& record, const WarningSink& warn) {
-    try {
-        tarnwick::WriteInstallRecord(record.InstallationFolder + "\\" + tarnwick::RecordFileName,
-                                     record);
-    } catch (const std::exception&) {
-        warn("Could not retrieve datafrom Tarnwick.ini.");
-    }
 }
 
 } // namespace setup

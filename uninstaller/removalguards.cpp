@@ -1,4 +1,4 @@
-#include "uninstaller/installpaths.h"
+#include "uninstaller/removalguards.h"
 
 #include <windows.h>
 

@@ -1,0 +1,26 @@
+// The Start Menu folders and shortcuts of the installation.
+#pragma once
+
+#include "installer/warningsink.h"
+
+#include <string>
+
+namespace setup {
+
+enum class TStartMenuFolder {
+    smCreated, // made now: a run that does not finish takes it away again
+    smReused,  // there before, and the user agreed to update its shortcuts
+    smRefused, // the user kept it, or it could not be made (after the message)
+    smFailed,  // any other failure, after the warning
+};
+
+// Makes or confirms the folder at path (one level), asking before reusing an existing one.
+TStartMenuFolder CreateStartMenuFolder(const std::string& path, const WarningSink& warn);
+
+// Makes one shortcut to target in startMenuPath (plus subfolder), working in target's folder.
+// A link the shell refuses to save is silently not made; other failures are a warning.
+void CreateShortcut(const std::string& startMenuPath, const std::string& target,
+                    const std::string& linkFile, const std::string& arguments,
+                    const std::string& subfolder, const WarningSink& warn);
+
+} // namespace setup

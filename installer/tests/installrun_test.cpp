@@ -1,0 +1,61 @@
+// The install run without any window: what it asks of its view.
+#include "classlib/win32/shell.h"
+#include "installer/installrun.h"
+
+#include "testsupport/scratch.h"
+#include "testsupport/win32/scripteddialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::string StartMenuPath(const std::string& name) {
+    return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + name;
+}
+
+// A refusal that a better Start Menu name would avoid sends the focus to the name's field;
+// the others do not. None shows a page or leaves a folder of the run behind.
+TEST(InstallRun, RefusalsTheStartMenuNameCanFixFocusIt) {
+    ScratchFolder target;
+    char name[64];
+    wsprintfA(name, "Tarnwick run %lu", GetTickCount());
+    const std::string menu = name;
+    CreateDirectoryA((target / "newer").c_str(), nullptr);
+    WriteWholeFile(target / "newer\\Install.ini", "[Tarnwick]\r\nVersion=3.0\r\n");
+    CreateDirectoryA(StartMenuPath(menu).c_str(), nullptr);
+    WriteWholeFile(StartMenuPath(menu + " file"), "in the way");
+    struct Case {
+        const char* folder;
+        std::string menu;
+        bool focus;
+    } cases[] = {
+        {"newer", menu, false},        // the folder records a newer version
+        {"new", "bad|name", true},     // no folder can have the name
+        {"new", menu, true},           // its folder exists and the user keeps it
+        {"new", menu + " file", true}, // its folder cannot be made
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + (" / " + c.menu));
+        TScriptedDialogs dialogs;
+        ScopedDialogs scoped(dialogs);
+        dialogs.Answer(mrYes); // create the installation folder
+        dialogs.Answer(mrNo);  // do not update the existing shortcuts
+        TAbUnZipper payload;
+        std::vector<std::string> seen;
+        setup::TInstallRun run(payload,
+                               {[&](int page) { seen.push_back("page " + std::to_string(page)); },
+                                nullptr, nullptr, [&] { seen.push_back("focus"); }},
+                               [&](const std::string& warning) { seen.push_back(warning); });
+        run.PayloadVersion = "2.26";
+        EXPECT_FALSE(run.Begin(target / c.folder, c.menu));
+        EXPECT_EQ(seen, c.focus ? std::vector<std::string>{"focus"} : std::vector<std::string>{});
+        EXPECT_EQ(run.WizardState, uint32_t(setup::wsWelcome));
+        EXPECT_FALSE(PathExists(target / "new"));
+    }
+    DeleteTree(StartMenuPath(menu));
+    DeleteTree(StartMenuPath(menu + " file"));
+}
+
+} // namespace
