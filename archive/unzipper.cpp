@@ -1,6 +1,7 @@
 #include "archive/unzipper.h"
 
 #include "archive/base/errors.h"
+#include "archive/base/messages.h"
 #include "archive/zip/entrydecoder.h"
 #include "archive/zip/fileplacement.h"
 #include "archive/zip/zipformat.h"
@@ -201,8 +202,6 @@ void TAbCustomUnZipper::InitArchive() {
 }
 
 // ---- Failure texts ----
-
-#include "archive/base/messages.h"
 
 std::string AbItemFailureText(TAbErrorClass errorClass, int32_t code) {
     switch (errorClass) {

@@ -26,6 +26,11 @@ TInstallRun::TInstallRun(TAbUnZipper& payload, TInstallView view, WarningSink wa
     : payload_(payload), view_(std::move(view)), warn_(std::move(warn)) {
     // Every entry lands below the folder with its stored path.
     payload_.SetExtractOptions({eoCreateDirs, eoRestorePath});
+    // A spanned payload's disk requests are asked like every other question: the wizard shows
+    // the box, /S answers it.
+    payload_.VolumePrompt = [](const std::string& text, const std::string& caption) {
+        return Dialogs().ShowMessageBox(text, caption, MB_OKCANCEL | MB_TASKMODAL) == IDOK;
+    };
 }
 
 void TInstallRun::Show(int page) const {

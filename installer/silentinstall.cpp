@@ -92,8 +92,9 @@ private:
     }
 
     const SetupOptions& options_;
-    TAutoDialogs dialogs_{
-        [](const std::string& text, TMsgDlgButtons) { return SilentAnswer(text); }};
+    TAutoDialogs dialogs_{[](const std::string& text, TMsgDlgButtons buttons) {
+        return SilentAnswer(text, buttons);
+    }};
     TStringList log_;
     int problems_ = 0; // messages and failures shown in a box
     int warnings_ = 0; // lines of the warnings column
@@ -106,10 +107,10 @@ private:
 
 } // namespace
 
-int SilentAnswer(const std::string& question) {
+int SilentAnswer(const std::string& question, unsigned buttons) {
     for (const char* yes : kYesQuestions)
         if (question == yes) return mrYes;
-    return mrNo;
+    return (buttons & mbNo) ? mrNo : mrCancel;
 }
 
 int SilentInstall(const SetupOptions& options) {

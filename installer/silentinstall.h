@@ -2,6 +2,7 @@
 // the user's data and settings are kept, and an exit code for the script that started it.
 #pragma once
 
+#include "classlib/win32/dialogs.h"
 #include "installer/commandline.h"
 
 #include <string>
@@ -15,11 +16,12 @@ enum SilentExitCode : int {
     seBadCommandLine = 3,
 };
 
-// The automatic answer to a question of the wizard: mrYes or mrNo.
-int SilentAnswer(const std::string& question);
+// The automatic answer to a question of the wizard: mrYes for the questions whose Yes keeps
+// the user's data; otherwise No, or Cancel where the question has no No (a disk request).
+int SilentAnswer(const std::string& question, unsigned buttons = mbYesNo);
 
-// Runs the installation as the wizard's Install and Close buttons run it, on the wizard form
-// made but never shown; writes the log when options name one. Returns a SilentExitCode.
+// Runs the installation as the wizard's Install and Close buttons run it, with no window;
+// writes the log when options name one. Returns a SilentExitCode.
 int SilentInstall(const SetupOptions& options);
 
 } // namespace setup

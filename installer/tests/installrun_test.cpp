@@ -1,6 +1,7 @@
 // The install run without any window: what it asks of its view.
 #include "classlib/win32/shell.h"
 #include "installer/installrun.h"
+#include "installer/silentinstall.h"
 
 #include "testsupport/scratch.h"
 #include "testsupport/win32/scripteddialogs.h"
@@ -56,6 +57,29 @@ TEST(InstallRun, RefusalsTheStartMenuNameCanFixFocusIt) {
     }
     DeleteTree(StartMenuPath(menu));
     DeleteTree(StartMenuPath(menu + " file"));
+}
+
+// A spanned payload's disk request is a question like the others: the wizard's dialogs show
+// it as an OK/Cancel box, and /S answers Cancel, so a run without a window never waits on a
+// disk nobody can insert.
+TEST(InstallRun, DiskRequestsAreAskedThroughTheDialogs) {
+    TScriptedDialogs dialogs;
+    ScopedDialogs scoped(dialogs);
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrCancel);
+    TAbUnZipper payload;
+    setup::TInstallRun run(payload, {}, nullptr);
+    ASSERT_TRUE(payload.VolumePrompt);
+    const std::string request = "Insert disk number 2 of the spanned disk set";
+    EXPECT_TRUE(payload.VolumePrompt(request, "Insert floppy"));
+    EXPECT_FALSE(payload.VolumePrompt(request, "Insert floppy"));
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    EXPECT_EQ(dialogs.Calls[0].kind, TDialogCall::kMessageBox);
+    EXPECT_EQ(dialogs.Calls[0].Caption, "Insert floppy");
+    EXPECT_EQ(dialogs.Calls[0].Flags & MB_TYPEMASK, unsigned(MB_OKCANCEL));
+
+    EXPECT_EQ(setup::SilentAnswer(request, mbOKCancel), mrCancel);
+    EXPECT_EQ(setup::SilentAnswer(request, mbYesNo), mrNo);
 }
 
 } // namespace
