@@ -3,7 +3,7 @@
 #include "archive/codec/dfhuffman.h"
 #include "archive/codec/inbitstream.h"
 #include "archive/codec/inflateerrors.h"
-#include "archive/codec/logger.h"
+#include "archive/codec/inflatetrace.h"
 #include "archive/codec/outwindow.h"
 #include "archive/codec/zipcrypt.h"
 #include "classlib/exceptions.h"
