@@ -1,3 +1,34 @@
+// Inflate: raw deflate, and deflate64 (64 KB window, length symbol 285 with 16 extra bits,
+// distance symbols 30 and 31), from the bit input (inbitstream.h) into the output window
+// (outwindow.h), one block after another.
+//
+// Two paths decode a block's symbols through the same tables (dfhuffman.h) to the same result:
+// - DecodeFast, the common case: while at least fast::Margin bytes of buffered input remain
+//   and no partial-output limit (StopAfter) is set, it keeps its own 64-bit bit reservoir and
+//   output pointer, takes up to three literals per refill and copies matches in words.
+// - DecodeSlow, one symbol through PeekBits/DiscardBits and AddLiteral/AddLenDist: near the end
+//   of the buffered input (until the bit input refills, and at the end of the data), and for
+//   every symbol under a partial-output limit, which the window checks after each one.
+// DecodeData switches between them; the fuzzer (fuzz/inflate.cpp) checks that both give the
+// same bytes and the same error. Code lengths and stored blocks go the symbol-wise way.
+//
+// Bounds: each table's worst case is a named constant beside its builder (dfhuffman.h); what one
+// pass of the fast loop may read and write is summed in namespace fast below and checked
+// against TAbDfOutputWindow::CopySlack, the room word copies may overrun.
+//
+// In place: when the output's size is declared (ExpectedSize, up to DirectLimit) and the
+// destination keeps its bytes in memory, the window is the destination's own memory
+// (TStream::BeginDirectWrite), unless testing only or under StopAfter: the whole output is the
+// history and nothing is copied. Output past the declared size moves the history to a window of
+// its own and goes on there.
+//
+// Errors: a corrupt stream raises EAbInternalInflateError with its cause, which Inflate
+// writes to the trace, if any, and turns into EAbInflateError. A reached StopAfter
+// (EAbPartSizedInflate) and an abort from the progress handler (EAbAbortProgress) end decoding
+// quietly with the result 0, once the output so far is written out; a wrong passphrase is
+// EAbInflatePasswordError before any output; anything else, a failed write included, passes
+// through.
+
 #include "archive/codec/inflate.h"
 
 #include "archive/codec/dfhuffman.h"
@@ -98,10 +129,8 @@ static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
 } // namespace fast
 
-// The common case without per-symbol calls: while at least fast::Margin bytes of buffered
-// input remain (so the bit-wise reader would neither refill nor run dry) and no partial-output
-// limit is set. Decodes through the tables straight into the output window. Returns true
-// at the end of the block, false when the input margin runs out.
+// The fast loop, straight into the window's buffer. Returns true at the end of the block, false
+// when fewer than fast::Margin bytes of buffered input remain.
 template <bool Deflate64>
 bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
                 const TAbDfCodeTable& D, bool haveDistances) {
