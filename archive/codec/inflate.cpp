@@ -326,8 +326,11 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     return false;
 }
 
-void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-                const TAbDfCodeTable& D, bool deflate64) {
+// The fast loop is inlined here. Its speed moved by a few percent with where the linker happened
+// to place it, so it starts on a cache line.
+__attribute__((aligned(64))) void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out,
+                                             const TAbDfCodeTable& L, const TAbDfCodeTable& D,
+                                             bool deflate64) {
     const bool fast = out.PartSize() == 0;
     const bool haveDistances = D.LongestCode() > 0;
     for (;;) {
