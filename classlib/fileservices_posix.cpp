@@ -1,10 +1,10 @@
 #ifndef _WIN32
 #include "classlib/fileservices.h"
 
-#include <atomic>
+#include "classlib/fileservices_host.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -67,11 +67,6 @@ bool DosToTime(uint32_t dos, time_t& out) {
     tm.tm_isdst = -1;
     out = mktime(&tm);
     return out != static_cast<time_t>(-1);
-}
-
-std::string WithSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    return folder;
 }
 
 } // namespace
@@ -205,30 +200,20 @@ std::string TempFileName(const std::string& folder, const std::string& prefix, u
         CloseFile(fd);
         return name;
     }
-    char hex[16];
-    snprintf(hex, sizeof hex, "%X.TMP", unique & 0xFFFF);
-    return WithSeparator(folder) + prefix.substr(0, 3) + hex;
+    return TempName(folder, prefix, unique & 0xFFFF);
 }
 
-uint32_t CreateTempFile(const std::string& folder, const std::string& prefix, std::string& name,
-                        intptr_t& handle) {
-    static std::atomic<uint32_t> next{static_cast<uint32_t>(time(nullptr) ^ getpid())};
-    const std::string base = WithSeparator(folder) + prefix.substr(0, 3);
-    for (uint32_t i = 0; i < 0x10000; ++i) {
-        uint32_t n;
-        do n = next.fetch_add(1) & 0xFFFF;
-        while (n == 0);
-        char hex[16];
-        snprintf(hex, sizeof hex, "%X.TMP", n);
-        name = base + hex;
-        int fd = ::open(ToNativePath(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            handle = fd;
-            return 0;
-        }
-        if (errno != EEXIST) return Errno();
-    }
-    return EEXIST;
+uint32_t Host::ProcessSeed() {
+    return static_cast<uint32_t>(time(nullptr) ^ getpid());
+}
+
+const uint32_t Host::NameTaken = EEXIST;
+
+uint32_t Host::CreateNewFile(const std::string& name, intptr_t& handle) {
+    int fd = ::open(ToNativePath(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return Errno();
+    handle = fd;
+    return 0;
 }
 
 uint32_t CloseFile(intptr_t handle) {

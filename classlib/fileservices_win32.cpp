@@ -1,10 +1,9 @@
 #ifdef _WIN32
 #include "classlib/fileservices.h"
 
-#include <windows.h>
+#include "classlib/fileservices_host.h"
 
-#include <atomic>
-#include <cstdio>
+#include <windows.h>
 
 namespace FileServices {
 
@@ -116,29 +115,21 @@ std::string TempFileName(const std::string& folder, const std::string& prefix, u
     return buffer;
 }
 
-uint32_t CreateTempFile(const std::string& folder, const std::string& prefix, std::string& name,
-                        intptr_t& handle) {
-    static std::atomic<uint32_t> next{GetTickCount() ^ GetCurrentProcessId()};
-    std::string base = folder;
-    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
-    base += prefix.substr(0, 3);
-    for (uint32_t i = 0; i < 0x10000; ++i) {
-        uint32_t n;
-        do n = next.fetch_add(1) & 0xFFFF;
-        while (n == 0);
-        char hex[16];
-        snprintf(hex, sizeof hex, "%X.TMP", n);
-        name = base + hex;
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            handle = reinterpret_cast<intptr_t>(file);
-            return 0;
-        }
+uint32_t Host::ProcessSeed() {
+    return GetTickCount() ^ GetCurrentProcessId();
+}
+
+const uint32_t Host::NameTaken = ERROR_FILE_EXISTS;
+
+uint32_t Host::CreateNewFile(const std::string& name, intptr_t& handle) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
+        return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
     }
-    return ERROR_FILE_EXISTS;
+    handle = reinterpret_cast<intptr_t>(file);
+    return 0;
 }
 
 uint32_t CloseFile(intptr_t handle) {

@@ -59,124 +59,73 @@ int32_t FirstCodes(int bitCount[16], uint32_t nextCode[16]) {
 
 } // namespace
 
-TAbDfDecodeHuffmanTree::TAbDfDecodeHuffmanTree(int alphabetSize, int defMaxCodeLen,
-                                               TAbDfHuffmanUsage usage)
-    : FAlphaSize(alphabetSize), FDefMaxCodeLen(defMaxCodeLen), FUsage(usage) {
-    Assert(alphabetSize >= 2, "TAbDfDecodeHuffmanTree.Create: a huffman tree must be for at least "
-                              "two symbols");
-    if (usage != huDecoding) FEncodes.assign(static_cast<size_t>(alphabetSize), AbDfUnusedEntry);
-}
-
-void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int count,
-                                   const uint8_t* extraBits, int extraOffset) {
-    Assert(count <= FAlphaSize, "TAbDfDecodeHuffmanTree.Build: more symbols than the alphabet");
-    const uint8_t* lengths = codeLengths + startInx;
+int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, int rootBits,
+                   uint32_t* table, uint32_t capacity, uint16_t* codes) {
+    using namespace AbDf;
     int bitCount[16] = {};
-    FMaxCodeLen = 0;
+    int longest = 0;
     for (int i = 0; i < count; ++i) {
-        int len = lengths[i];
-        if (len > FDefMaxCodeLen) {
-            char text[80];
-            std::snprintf(text, sizeof text,
-                          "TAbDfDecodeHuffmanTree.Build: a code length is greater than %d",
-                          FDefMaxCodeLen);
-            Assert(false, text);
-        }
-        ++bitCount[len];
-        if (len > FMaxCodeLen) FMaxCodeLen = len;
+        ++bitCount[lengths[i]];
+        if (lengths[i] > longest) longest = lengths[i];
     }
     uint32_t nextCode[16];
-    FirstCodes(bitCount, nextCode);
+    const int32_t left = FirstCodes(bitCount, nextCode);
+    // Second-level tables take the bits above the root's, for all long codes alike.
+    const uint32_t root = 1u << rootBits, mask = root - 1;
+    const int subBits = longest > rootBits ? longest - rootBits : 0;
+    Assert(rootBits <= AbDfRootBits && root <= capacity,
+           "AbDfBuildTable: the root is larger than the table");
+    // A complete code covers every entry; an incomplete one leaves holes that stay invalid.
+    const bool complete = left == 0;
+    if (!complete) std::fill(table, table + root, Invalid);
 
-    uint32_t size = 1u << FMaxCodeLen;
-    FMask = size - 1;
-    // Second-level tables take the bits above the first level's, for all long codes alike.
-    FPrimaryBits = FMaxCodeLen < AbDfMaxPrimaryBits ? FMaxCodeLen : AbDfMaxPrimaryBits;
-    const uint32_t primary = 1u << FPrimaryBits;
-    const int subBits = FMaxCodeLen - FPrimaryBits;
-    uint32_t used = primary;
-    if (FUsage != huEncoding) {
-        // At most one second-level table per first-level entry, so the first level and
-        // 2^longest entries hold them all.
-        if (FDecodes.size() < primary + size) FDecodes.resize(primary + size);
-        std::fill(FDecodes.begin(), FDecodes.begin() + primary, AbDfUnusedEntry);
-    }
-    if (FUsage != huDecoding) FEncodes.assign(static_cast<size_t>(FAlphaSize), AbDfUnusedEntry);
-
-    uint32_t* table = FDecodes.data();
+    // The second-level table of each root entry, 0 while it has none.
+    uint16_t sub[1u << AbDfRootBits];
+    if (subBits > 0) std::fill(sub, sub + root, uint16_t(0));
+    uint32_t used = root;
     for (int s = 0; s < count; ++s) {
-        int len = lengths[s];
+        const uint32_t len = lengths[s];
         if (len == 0) continue;
-        uint32_t c = nextCode[len]++;
-        uint32_t reversed =
+        const uint32_t c = nextCode[len]++;
+        const uint32_t reversed =
             (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
-        uint32_t extra = extraBits && s >= extraOffset ? extraBits[s - extraOffset] : 0;
-        uint32_t entry = AbDfEntry(static_cast<uint32_t>(s), uint32_t(len), extra);
-        if (FUsage != huDecoding)
-            FEncodes[static_cast<size_t>(s)] = AbDfEntry(reversed, uint32_t(len), extra);
-        if (FUsage == huEncoding) continue;
-        if (len <= FPrimaryBits) {
-            for (uint32_t i = reversed; i < primary; i += 1u << len) table[i] = entry;
+        if (codes) codes[s] = static_cast<uint16_t>(reversed);
+        uint32_t entry = symbols[s];
+        if (!(entry & Invalid)) entry += len << 8 | len;
+        if (len <= uint32_t(rootBits)) {
+            for (uint32_t i = reversed; i < root; i += 1u << len) table[i] = entry;
             continue;
         }
-        uint32_t& link = table[reversed & (primary - 1)];
-        if (!AbDfIsLink(link)) {
-            link = AbDfEntry(used, 0, uint32_t(subBits));
-            std::fill(table + used, table + used + (1u << subBits), AbDfUnusedEntry);
+        uint16_t& at = sub[reversed & mask];
+        if (at == 0) {
+            Assert(used + (1u << subBits) <= capacity,
+                   "AbDfBuildTable: more second-level tables than the bound allows");
+            at = static_cast<uint16_t>(used);
+            table[reversed & mask] = used << 16 | Link | uint32_t(subBits) << 8;
+            if (!complete) std::fill(table + used, table + used + (1u << subBits), Invalid);
             used += 1u << subBits;
         }
-        uint32_t* sub = table + AbDfLinkOffset(link);
-        for (uint32_t i = reversed >> FPrimaryBits; i < (1u << subBits);
-             i += 1u << (len - FPrimaryBits))
-            sub[i] = entry;
+        for (uint32_t i = reversed >> rootBits; i < (1u << subBits); i += 1u << (len - rootBits))
+            table[at + i] = entry;
     }
-    FUsed = FUsage == huEncoding ? 0 : used;
-}
-
-uint32_t TAbDfDecodeHuffmanTree::Decode(uint32_t lookupBits) const {
-    Assert((lookupBits & ~FMask) == 0, "TAbDfDecodeHuffmanTree.Decode: trying to decode too many "
-                                       "bits, use LookupBitLength property");
-    return AbDfLookup(FDecodes.data(), FPrimaryBits, lookupBits);
-}
-
-uint32_t TAbDfDecodeHuffmanTree::Encode(int symbol) const {
-    return FEncodes[static_cast<size_t>(symbol)];
-}
-
-const TAbDfDecodeHuffmanTree& AbStaticLiteralTree() {
-    static const TAbDfDecodeHuffmanTree tree = [] {
-        uint8_t lengths[288];
-        std::memset(lengths, 8, 144);
-        std::memset(lengths + 144, 9, 112);
-        std::memset(lengths + 256, 7, 24);
-        std::memset(lengths + 280, 8, 8);
-        TAbDfDecodeHuffmanTree t(288, 15, huBoth);
-        t.Build(lengths, 0, 288, dfc_LitExtraBits, 257);
-        return t;
-    }();
-    return tree;
-}
-
-const TAbDfDecodeHuffmanTree& AbStaticDistanceTree() {
-    static const TAbDfDecodeHuffmanTree tree = [] {
-        uint8_t lengths[32];
-        std::memset(lengths, 5, 32);
-        TAbDfDecodeHuffmanTree t(32, 15, huBoth);
-        t.Build(lengths, 0, 32, dfc_DistExtraBits, 0);
-        return t;
-    }();
-    return tree;
+    return longest;
 }
 
 namespace {
 
 // What an entry holds for each symbol besides its code length: the flags, the value and the
-// count of extra bits, for deflate ([0]) and deflate64 ([1]).
+// count of extra bits; literals and distances for deflate ([0]) and deflate64 ([1]).
 struct SymbolEntries {
+    uint32_t codeLengths[19];
     uint32_t literals[2][288];
     uint32_t distances[2][32];
-    SymbolEntries() : literals(), distances() {
-        using namespace AbDfFast;
+    SymbolEntries() : codeLengths(), literals(), distances() {
+        using namespace AbDf;
+        for (uint32_t s = 0; s < 19; ++s) codeLengths[s] = s << 16;
+        // The repeats' counts follow their codes.
+        codeLengths[16] |= 2;
+        codeLengths[17] |= 3;
+        codeLengths[18] |= 7;
         for (int w = 0; w < 2; ++w) {
             for (uint32_t s = 0; s < 256; ++s) literals[w][s] = s << 16 | Literal;
             literals[w][256] = EndOfBlock;
@@ -192,70 +141,8 @@ struct SymbolEntries {
     }
 };
 
-} // namespace
-
-void TAbDfFastTable::Build(const uint8_t* lengths, int count, TKind kind, bool deflate64) {
-    using namespace AbDfFast;
-    static const SymbolEntries kSymbols;
-    int bitCount[16] = {};
-    int longest = 0;
-    for (int i = 0; i < count; ++i) {
-        ++bitCount[lengths[i]];
-        if (lengths[i] > longest) longest = lengths[i];
-    }
-    uint32_t nextCode[16];
-    const int32_t left = FirstCodes(bitCount, nextCode);
-    FLongest = longest;
-    // Second-level tables take the bits above the first level's, for all long codes alike; at
-    // most one per first-level entry, so 2^longest entries hold them all.
-    const uint32_t primary = Mask + 1;
-    const int subBits = longest > PrimaryBits ? longest - PrimaryBits : 0;
-    const size_t size = primary + (subBits > 0 ? size_t(1) << longest : 0);
-    if (FEntries.size() < size) FEntries.resize(size);
-    uint32_t* const table = FEntries.data();
-    // A complete code covers every entry; an incomplete one leaves holes that stay invalid.
-    const bool complete = left == 0;
-    if (!complete) std::fill(table, table + primary, Invalid);
-
-    const uint32_t* symbols =
-        kind == Literals ? kSymbols.literals[deflate64] : kSymbols.distances[deflate64];
-    // The second-level table of each first-level entry, 0 while it has none.
-    uint16_t sub[primary];
-    if (subBits > 0) std::fill(sub, sub + primary, uint16_t(0));
-    uint32_t used = primary;
-    for (int s = 0; s < count; ++s) {
-        const uint32_t len = lengths[s];
-        if (len == 0) continue;
-        const uint32_t c = nextCode[len]++;
-        const uint32_t reversed =
-            (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
-        uint32_t entry = symbols[s];
-        if (!(entry & Invalid)) entry += len << 8 | len;
-        if (len <= uint32_t(PrimaryBits)) {
-            for (uint32_t i = reversed; i < primary; i += 1u << len) table[i] = entry;
-            continue;
-        }
-        uint16_t& at = sub[reversed & Mask];
-        if (at == 0) {
-            at = static_cast<uint16_t>(used);
-            table[reversed & Mask] = used << 16 | Link | uint32_t(subBits) << 8;
-            if (!complete) std::fill(table + used, table + used + (1u << subBits), Invalid);
-            used += 1u << subBits;
-        }
-        for (uint32_t i = reversed >> PrimaryBits; i < (1u << subBits);
-             i += 1u << (len - PrimaryBits))
-            table[at + i] = entry;
-    }
-}
-
-namespace {
-TAbDfFastTable MakeFast(const uint8_t* lengths, int count, TAbDfFastTable::TKind kind,
-                        bool deflate64) {
-    TAbDfFastTable t;
-    t.Build(lengths, count, kind, deflate64);
-    return t;
-}
-
+// The fixed codes, 9 bits long at most.
+constexpr int FixedLongest = 9;
 struct FixedLengths {
     uint8_t literals[288];
     uint8_t distances[32];
@@ -265,20 +152,100 @@ struct FixedLengths {
     }
 };
 constexpr FixedLengths kFixed;
+
+TAbDfCodeTable MakeFixed(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64) {
+    TAbDfCodeTable t(AbDfTableBound(count, AbDfRootBits, FixedLongest));
+    t.Build(lengths, count, code, deflate64);
+    return t;
+}
+
+TAbDfDecodeHuffmanTree MakeFixedTree(const uint8_t* lengths, int count, const uint8_t* extraBits,
+                                     int extraOffset) {
+    TAbDfDecodeHuffmanTree t(count, 15, huBoth);
+    t.Build(lengths, 0, count, extraBits, extraOffset);
+    return t;
+}
+
 } // namespace
 
-const TAbDfFastTable& AbStaticFastLiterals(bool deflate64) {
-    static const TAbDfFastTable plain =
-        MakeFast(kFixed.literals, 288, TAbDfFastTable::Literals, false);
-    static const TAbDfFastTable wide =
-        MakeFast(kFixed.literals, 288, TAbDfFastTable::Literals, true);
+const uint32_t* AbDfSymbolEntries(TAbDfCode code, bool deflate64) {
+    static const SymbolEntries kSymbols;
+    switch (code) {
+    case dcCodeLengths: return kSymbols.codeLengths;
+    case dcLiterals: return kSymbols.literals[deflate64];
+    default: return kSymbols.distances[deflate64];
+    }
+}
+
+const TAbDfCodeTable& AbFixedLiteralTable(bool deflate64) {
+    static const TAbDfCodeTable plain = MakeFixed(kFixed.literals, 288, dcLiterals, false);
+    static const TAbDfCodeTable wide = MakeFixed(kFixed.literals, 288, dcLiterals, true);
     return deflate64 ? wide : plain;
 }
 
-const TAbDfFastTable& AbStaticFastDistances(bool deflate64) {
-    static const TAbDfFastTable plain =
-        MakeFast(kFixed.distances, 32, TAbDfFastTable::Distances, false);
-    static const TAbDfFastTable wide =
-        MakeFast(kFixed.distances, 32, TAbDfFastTable::Distances, true);
+const TAbDfCodeTable& AbFixedDistanceTable(bool deflate64) {
+    static const TAbDfCodeTable plain = MakeFixed(kFixed.distances, 32, dcDistances, false);
+    static const TAbDfCodeTable wide = MakeFixed(kFixed.distances, 32, dcDistances, true);
     return deflate64 ? wide : plain;
+}
+
+TAbDfDecodeHuffmanTree::TAbDfDecodeHuffmanTree(int alphabetSize, int defMaxCodeLen,
+                                               TAbDfHuffmanUsage usage)
+    : FAlphaSize(alphabetSize), FDefMaxCodeLen(defMaxCodeLen), FUsage(usage),
+      FTable(AbDfTableBound(alphabetSize, AbDfRootBits, defMaxCodeLen)) {
+    Assert(alphabetSize >= 2, "TAbDfDecodeHuffmanTree.Create: a huffman tree must be for at least "
+                              "two symbols");
+    if (usage != huDecoding) FEncodes.assign(static_cast<size_t>(alphabetSize), AbDfUnusedEntry);
+}
+
+void TAbDfDecodeHuffmanTree::Build(const uint8_t* codeLengths, int startInx, int count,
+                                   const uint8_t* extraBits, int extraOffset) {
+    Assert(count <= FAlphaSize, "TAbDfDecodeHuffmanTree.Build: more symbols than the alphabet");
+    const uint8_t* lengths = codeLengths + startInx;
+    std::vector<uint32_t> symbols(static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        if (lengths[s] > FDefMaxCodeLen) {
+            char text[80];
+            std::snprintf(text, sizeof text,
+                          "TAbDfDecodeHuffmanTree.Build: a code length is greater than %d",
+                          FDefMaxCodeLen);
+            Assert(false, text);
+        }
+        const uint32_t extra = extraBits && s >= extraOffset ? extraBits[s - extraOffset] : 0;
+        // The bits to consume, code and extra bits together, must fit their byte.
+        Assert(extra <= 0xFF - 15, "TAbDfDecodeHuffmanTree.Build: too many extra bits");
+        symbols[static_cast<size_t>(s)] = uint32_t(s) << 16 | extra;
+    }
+    std::vector<uint16_t> codes(static_cast<size_t>(count));
+    FTable.Build(lengths, count, symbols.data(), codes.data());
+    if (FUsage == huDecoding) return;
+    FEncodes.assign(static_cast<size_t>(FAlphaSize), AbDfUnusedEntry);
+    for (size_t s = 0; s < size_t(count); ++s)
+        if (lengths[s])
+            FEncodes[s] = (symbols[s] & 0xFF) << 24 | uint32_t(lengths[s]) << 16 | codes[s];
+}
+
+uint32_t TAbDfDecodeHuffmanTree::Decode(uint32_t lookupBits) const {
+    Assert(lookupBits >> LookupBitLength() == 0, "TAbDfDecodeHuffmanTree.Decode: trying to decode "
+                                                 "too many bits, use LookupBitLength property");
+    using namespace AbDf;
+    const uint32_t e = FTable.Lookup(lookupBits);
+    if (e & Invalid) return AbDfUnusedEntry;
+    return Value(e) | CodeLen(e) << 16 | (Bits(e) - CodeLen(e)) << 24;
+}
+
+uint32_t TAbDfDecodeHuffmanTree::Encode(int symbol) const {
+    return FEncodes[static_cast<size_t>(symbol)];
+}
+
+const TAbDfDecodeHuffmanTree& AbStaticLiteralTree() {
+    static const TAbDfDecodeHuffmanTree tree =
+        MakeFixedTree(kFixed.literals, 288, dfc_LitExtraBits, 257);
+    return tree;
+}
+
+const TAbDfDecodeHuffmanTree& AbStaticDistanceTree() {
+    static const TAbDfDecodeHuffmanTree tree =
+        MakeFixedTree(kFixed.distances, 32, dfc_DistExtraBits, 0);
+    return tree;
 }

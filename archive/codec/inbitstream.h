@@ -24,9 +24,8 @@ public:
     void ReadBuffer(void* buffer, int32_t count);
     bool ibsFillBuffer();
 
-    // Bulk access for the decoder's fast loop, which keeps its own 64-bit bit reservoir while
-    // plenty of buffered input remains. EndBulk puts the stream into exactly the state the
-    // bit-wise operations would have left after consuming the same bits.
+    // Bulk access for the fast loop (see inflate.cpp). EndBulk puts the stream into exactly
+    // the state the bit-wise operations would have left after consuming the same bits.
     struct Bulk {
         const uint8_t* in;
         const uint8_t* end;

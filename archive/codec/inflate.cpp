@@ -1,9 +1,40 @@
+// Inflate: raw deflate, and deflate64 (64 KB window, length symbol 285 with 16 extra bits,
+// distance symbols 30 and 31), from the bit input (inbitstream.h) into the output window
+// (outwindow.h), one block after another.
+//
+// Two paths decode a block's symbols through the same tables (dfhuffman.h) to the same result:
+// - DecodeFast, the common case: while at least fast::Margin bytes of buffered input remain
+//   and no partial-output limit (StopAfter) is set, it keeps its own 64-bit bit reservoir and
+//   output pointer, takes up to three literals per refill and copies matches in words.
+// - DecodeSlow, one symbol through PeekBits/DiscardBits and AddLiteral/AddLenDist: near the end
+//   of the buffered input (until the bit input refills, and at the end of the data), and for
+//   every symbol under a partial-output limit, which the window checks after each one.
+// DecodeData switches between them; the fuzzer (fuzz/inflate.cpp) checks that both give the
+// same bytes and the same error. Code lengths and stored blocks go the symbol-wise way.
+//
+// Bounds: each table's worst case is a named constant beside its builder (dfhuffman.h); what one
+// pass of the fast loop may read and write is summed in namespace fast below and checked
+// against TAbDfOutputWindow::CopySlack, the room word copies may overrun.
+//
+// In place: when the output's size is declared (ExpectedSize, up to DirectLimit) and the
+// destination keeps its bytes in memory, the window is the destination's own memory
+// (TStream::BeginDirectWrite), unless testing only or under StopAfter: the whole output is the
+// history and nothing is copied. Output past the declared size moves the history to a window of
+// its own and goes on there.
+//
+// Errors: a corrupt stream raises EAbInternalInflateError with its cause, which Inflate
+// writes to the trace, if any, and turns into EAbInflateError. A reached StopAfter
+// (EAbPartSizedInflate) and an abort from the progress handler (EAbAbortProgress) end decoding
+// quietly with the result 0, once the output so far is written out; a wrong passphrase is
+// EAbInflatePasswordError before any output; anything else, a failed write included, passes
+// through.
+
 #include "archive/codec/inflate.h"
 
 #include "archive/codec/dfhuffman.h"
 #include "archive/codec/inbitstream.h"
 #include "archive/codec/inflateerrors.h"
-#include "archive/codec/logger.h"
+#include "archive/codec/inflatetrace.h"
 #include "archive/codec/outwindow.h"
 #include "archive/codec/zipcrypt.h"
 #include "classlib/exceptions.h"
@@ -30,8 +61,8 @@ const char* const kBadDiscard =
 
 // Tables of dynamic blocks, rebuilt in place block after block.
 struct DynamicTrees {
-    TAbDfDecodeHuffmanTree codeLengths{19, 7, huDecoding};
-    TAbDfFastTable literals, distances;
+    TAbDfCodeLengthTable codeLengths{AbDfCodeLengthEntries};
+    TAbDfCodeTable literals{AbDfLiteralEntries}, distances{AbDfDistanceEntries};
     uint8_t lengths[MaxLitDistCodes];
 };
 
@@ -80,7 +111,7 @@ static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
 static_assert(2 * MaxCodeBits + MaxLengthExtra + MaxDistanceExtra <= RefillMinBits);
 static_assert(MaxCodeBits + MaxLengthExtra64 <= RefillMinBits);
 constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
-// Fast-table entries count code and extra bits together in a byte; the extra bits' value is
+// Table entries count code and extra bits together in a byte; the extra bits' value is
 // taken from the low 32 bits.
 static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
 // Output written past the write point checked at the top of a pass: two literals before a
@@ -98,14 +129,12 @@ static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
 } // namespace fast
 
-// The common case without per-symbol calls: while at least fast::Margin bytes of buffered
-// input remain (so the bit-wise reader would neither refill nor run dry) and no partial-output
-// limit is set. Decodes through the fast tables straight into the output window. Returns true
-// at the end of the block, false when the input margin runs out.
+// The fast loop, straight into the window's buffer. Returns true at the end of the block, false
+// when fewer than fast::Margin bytes of buffered input remain.
 template <bool Deflate64>
-bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
-                const TAbDfFastTable& D, bool haveDistances) {
-    using namespace AbDfFast;
+bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+                const TAbDfCodeTable& D, bool haveDistances) {
+    using namespace AbDf;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
     if (inEnd - b.in < fast::Margin) {
@@ -117,7 +146,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     // reload members after each one.
     const uint32_t* const lit = L.Entries();
     const uint32_t* const dist = D.Entries();
-    constexpr uint32_t litMask = TAbDfFastTable::Mask, distMask = TAbDfFastTable::Mask;
+    constexpr uint32_t litMask = TAbDfCodeTable::Mask, distMask = TAbDfCodeTable::Mask;
     uint8_t* window = out.Buffer();
     uint8_t* opEnd = window + out.WritePoint();
     uint8_t* op = window + out.Current();
@@ -186,7 +215,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         if (e & (Link | EndOfBlock | Invalid)) {
             if (e & Link) {
                 // A link consumes nothing.
-                e = TAbDfFastTable::Follow(lit, e, bits);
+                e = TAbDfCodeTable::Follow(lit, e, bits);
                 saved = bits;
                 consume(e);
                 if (e & Literal) {
@@ -208,7 +237,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
         if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
         if (e & (Link | Invalid)) {
-            if (e & Link) e = TAbDfFastTable::Follow(dist, e, bits);
+            if (e & Link) e = TAbDfCodeTable::Follow(dist, e, bits);
             if (e & Invalid) {
                 // What the symbol-wise path reports for the same code; without distance codes
                 // every entry is invalid.
@@ -270,9 +299,9 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
 }
 
 // One symbol through the bit-wise reader; true at the end of the block.
-bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
-                const TAbDfFastTable& D, bool deflate64) {
-    using namespace AbDfFast;
+bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+                const TAbDfCodeTable& D, bool deflate64) {
+    using namespace AbDf;
     uint32_t peeked = in.PeekBits(L.LongestCode() + (deflate64 ? 16 : 5));
     uint32_t e = L.Lookup(peeked);
     if (e & Literal) {
@@ -297,8 +326,11 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTab
     return false;
 }
 
-void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfFastTable& L,
-                const TAbDfFastTable& D, bool deflate64) {
+// The fast loop is inlined here. Its speed moved by a few percent with where the linker happened
+// to place it, so it starts on a cache line.
+__attribute__((aligned(64))) void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out,
+                                             const TAbDfCodeTable& L, const TAbDfCodeTable& D,
+                                             bool deflate64) {
     const bool fast = out.PartSize() == 0;
     const bool haveDistances = D.LongestCode() > 0;
     for (;;) {
@@ -327,34 +359,26 @@ void InflateStoredBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out) {
 }
 
 void InflateStaticBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool deflate64) {
-    DecodeData(in, out, AbStaticFastLiterals(deflate64), AbStaticFastDistances(deflate64),
-               deflate64);
+    DecodeData(in, out, AbFixedLiteralTable(deflate64), AbFixedDistanceTable(deflate64), deflate64);
 }
 
-void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfDecodeHuffmanTree& tree, int count,
+void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfCodeLengthTable& table, int count,
                             uint8_t* lengths) {
+    using namespace AbDf;
     std::memset(lengths, 0, MaxLitDistCodes);
-    int longest = tree.LookupBitLength();
+    const int longest = table.LongestCode();
     int i = 0;
     while (i < count) {
-        uint32_t peeked = in.PeekBits(longest + 7);
-        uint32_t e = tree.Decode(peeked & ((1u << longest) - 1));
-        uint32_t sym = AbDfSymbol(e);
-        int codeLen = static_cast<int>(AbDfCodeLen(e));
-        if (sym > 18) Fail("decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
-        if (codeLen == 0 || codeLen > longest)
-            Fail("decoded a code length out of range {ReadLitDistCodeLengths}");
+        const uint32_t peeked = in.PeekBits(longest + 7);
+        const uint32_t e = table.Lookup(peeked);
+        if (e & Invalid) Fail("decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
+        const uint32_t sym = Value(e);
         if (sym <= 15) {
             lengths[i++] = static_cast<uint8_t>(sym);
-            in.DiscardBits(codeLen);
+            in.DiscardBits(static_cast<int>(Bits(e)));
             continue;
         }
-        int repeat, extra;
-        switch (sym) {
-        case 16: repeat = 3 + static_cast<int>((peeked >> codeLen) & 3), extra = 2; break;
-        case 17: repeat = 3 + static_cast<int>((peeked >> codeLen) & 7), extra = 3; break;
-        default: repeat = 11 + static_cast<int>((peeked >> codeLen) & 0x7F), extra = 7; break;
-        }
+        const int repeat = (sym == 18 ? 11 : 3) + static_cast<int>(Extra(e, peeked));
         // Runs past the count are dropped: those lengths are never used.
         int stop = i + repeat < count ? i + repeat : count;
         if (sym == 16) {
@@ -364,7 +388,7 @@ void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfDecodeHuffmanTree& 
             std::memset(lengths + i, lengths[i - 1], static_cast<size_t>(stop - i));
         }
         i += repeat;
-        in.DiscardBits(codeLen + extra);
+        in.DiscardBits(static_cast<int>(Bits(e)));
     }
 }
 
@@ -380,10 +404,10 @@ void InflateDynamicBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool defl
     uint8_t codeLengthLengths[19] = {};
     for (int i = 0; i < hclen; ++i)
         codeLengthLengths[dfc_CodeLengthIndex[i]] = static_cast<uint8_t>(in.ReadBits(3));
-    trees.codeLengths.Build(codeLengthLengths, 0, 19, nullptr, 0);
+    trees.codeLengths.Build(codeLengthLengths, 19, dcCodeLengths, deflate64);
     ReadLitDistCodeLengths(in, trees.codeLengths, hlit + hdist, trees.lengths);
-    trees.literals.Build(trees.lengths, hlit, TAbDfFastTable::Literals, deflate64);
-    trees.distances.Build(trees.lengths + hlit, hdist, TAbDfFastTable::Distances, deflate64);
+    trees.literals.Build(trees.lengths, hlit, dcLiterals, deflate64);
+    trees.distances.Build(trees.lengths + hlit, hdist, dcDistances, deflate64);
     DecodeData(in, out, trees.literals, trees.distances, deflate64);
 }
 

@@ -1,8 +1,6 @@
 // The inflater's output: the history that matches copy from, the running checksum, and
-// writes to the destination in SlideSize pieces. When the output's size is declared and the
-// destination keeps its bytes in memory, the window is the destination's own memory instead:
-// the whole output is its history, and nothing is copied (direct mode). Output past the
-// declared size leaves direct mode for a window of its own.
+// writes to the destination in SlideSize pieces; in direct mode (see inflate.cpp) the
+// destination's own memory.
 #pragma once
 
 #include "classlib/streams.h"
@@ -33,9 +31,8 @@ public:
     uint32_t swGetChecksum();
     void swWriteToStream(bool all);
 
-    // For the decoder's fast loop, which stores into the buffer directly while no
-    // partial-output limit is set; it slides whenever the write point is reached, and the
-    // buffer may then have moved.
+    // For the fast loop, which stores into the buffer directly: it slides whenever the write
+    // point is reached, and the buffer may then have moved.
     uint8_t* Buffer() { return FBuf; }
     int32_t& Current() { return FCurrent; }
     int32_t WritePoint() const { return FWritePoint; }

@@ -1,6 +1,6 @@
 #include "archive/codec/deflatehelper.h"
 #include "archive/codec/inflateerrors.h"
-#include "archive/codec/logger.h"
+#include "archive/codec/inflatetrace.h"
 
 #include <gtest/gtest.h>
 

@@ -80,9 +80,9 @@ std::vector<int> CompleteLengths(std::mt19937& rng, size_t n) {
 // complete and incomplete codes, short and long, built one after another into the same table
 // so that entries left from the last build would show.
 TEST(DfHuffman, FastTableMatchesTheSingleLevelTable) {
-    using namespace AbDfFast;
+    using namespace AbDf;
     std::mt19937 rng(7);
-    TAbDfFastTable table;
+    TAbDfCodeTable table(AbDfLiteralEntries);
     for (int round = 0; round < 60; ++round) {
         std::vector<int> lengths;
         if (round % 2 == 0) {
@@ -96,12 +96,12 @@ TEST(DfHuffman, FastTableMatchesTheSingleLevelTable) {
                     kraft -= 1.0 / double(1u << l), l = 0;
         }
         std::vector<uint8_t> bytes(lengths.begin(), lengths.end());
-        table.Build(bytes.data(), 286, TAbDfFastTable::Literals, round % 3 == 0);
+        table.Build(bytes.data(), 286, dcLiterals, round % 3 == 0);
         std::vector<uint32_t> naive = NaiveTable(lengths, dfc_LitExtraBits, 257);
         ASSERT_EQ(size_t(1) << table.LongestCode(), naive.size());
         for (uint32_t i = 0; i < (1u << 15); ++i) {
             const uint32_t want = naive[i & (naive.size() - 1)], e = table.Lookup(i);
-            const uint32_t sym = AbDfSymbol(want), len = AbDfCodeLen(want);
+            const uint32_t sym = want & 0xFFFF, len = (want >> 16) & 0xFF;
             SCOPED_TRACE(testing::Message() << "round " << round << " bits " << i);
             if (want == AbDfUnusedEntry) {
                 ASSERT_EQ(e, Invalid);
@@ -111,11 +111,36 @@ TEST(DfHuffman, FastTableMatchesTheSingleLevelTable) {
                 ASSERT_EQ(e, EndOfBlock | len << 8 | len);
             } else {
                 const bool plain285 = sym == 285 && round % 3 != 0;
-                const uint32_t extra = plain285 ? 0 : AbDfExtraBits(want);
+                const uint32_t extra = plain285 ? 0 : want >> 24;
                 const uint32_t base = plain285 ? 258 : dfc_LengthBase[sym - 257];
                 ASSERT_EQ(e, base << 16 | len << 8 | (len + extra));
             }
         }
+    }
+}
+
+// The worst case of each alphabet (all codes but one a bit longer than the root, the last one
+// 15 bits long) fills its named bound to the last entry: one entry less fails the build.
+TEST(DfHuffman, WorstCaseCodesFillTheirBoundExactly) {
+    struct Case {
+        int symbols;
+        TAbDfCode code;
+        uint32_t bound;
+    } cases[] = {{286, dcLiterals, AbDfLiteralEntries}, {32, dcDistances, AbDfDistanceEntries}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbols);
+        std::vector<uint8_t> lengths(size_t(c.symbols), AbDfRootBits + 1);
+        lengths.back() = 15;
+        TAbDfCodeTable fits(c.bound), tooSmall(c.bound - 1);
+        fits.Build(lengths.data(), c.symbols, c.code, true);
+        EXPECT_EQ(fits.LongestCode(), 15);
+        // The 15-bit code, the last of the set, decodes from its second-level table.
+        std::vector<int> ints(lengths.begin(), lengths.end());
+        const uint32_t last = inflatetest::CanonicalCodes(ints).back();
+        uint32_t reversed = 0;
+        for (int b = 0; b < 15; ++b) reversed |= ((last >> b) & 1) << (14 - b);
+        EXPECT_EQ(AbDf::CodeLen(fits.Lookup(reversed)), 15u);
+        EXPECT_THROW(tooSmall.Build(lengths.data(), c.symbols, c.code, true), EAssertionFailed);
     }
 }
 
@@ -126,8 +151,8 @@ TEST(DfHuffman, FixedTreesAndConstruction) {
     EXPECT_EQ(lit.Decode(0x0C), 0x00080000u);
     EXPECT_EQ(lit.Encode(0), 0x0008000Cu);
     // Symbol 285 carries 16 extra bits in the table.
-    EXPECT_EQ(AbDfExtraBits(lit.Encode(285)), 16u);
-    EXPECT_EQ(AbDfExtraBits(AbStaticDistanceTree().Encode(31)), 14u);
+    EXPECT_EQ(lit.Encode(285) >> 24, 16u);
+    EXPECT_EQ(AbStaticDistanceTree().Encode(31) >> 24, 14u);
     EXPECT_THROW(TAbDfDecodeHuffmanTree(1, 15, huDecoding), EAssertionFailed);
 }
 

@@ -1,9 +1,9 @@
 #include "classlib/win32/stdctrls.h"
 
 #include "classlib/exceptions.h"
-#include "classlib/streams.h"
 
 #include <climits>
+#include <vector>
 
 // ---- TLabel ----
 
@@ -207,62 +207,42 @@ void TMemo::Command(WORD code) {
     if (OnChange) OnChange();
 }
 
-namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0, i = 0, n = text.size();
-    while (i < n) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n) lines.push_back(text.substr(start));
-    return lines;
-}
-
-} // namespace
-
-const std::vector<std::string>& TMemoLines::Cached() const {
+// The lines, read again from the control once the user has typed.
+const TStringList& TMemoLines::Cached() const {
     if (memo_.stale_) {
-        memo_.lines_ = SplitLines(memo_.Caption());
-        memo_.stale_ = false;
+        memo_.lines_.SetText(memo_.Caption());
         // The window's text may now lack the final line break: write it out in full.
-        const_cast<TMemoLines*>(this)->SetText(Text());
+        const_cast<TMemoLines*>(this)->Show();
     }
     return memo_.lines_;
 }
 
+TStringList& TMemoLines::Synced() {
+    Cached();
+    return memo_.lines_;
+}
+
+void TMemoLines::Show() {
+    memo_.stale_ = false;
+    memo_.updating_ = true;
+    SetWindowTextA(memo_.Handle(), memo_.lines_.Text().c_str());
+    memo_.updating_ = false;
+}
+
 int TMemoLines::Count() const {
-    return static_cast<int>(Cached().size());
+    return Cached().Count();
 }
 
 std::string TMemoLines::operator[](int index) const {
-    const auto& lines = Cached();
-    if (index < 0 || index >= static_cast<int>(lines.size()))
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return lines[static_cast<size_t>(index)];
+    return Cached()[index];
 }
 
 int TMemoLines::IndexOf(const std::string& line) const {
-    const auto& lines = Cached();
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == line) return static_cast<int>(i);
-    return -1;
+    return Cached().IndexOf(line);
 }
 
 std::string TMemoLines::Text() const {
-    std::string text;
-    for (const std::string& line : Cached()) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
+    return Cached().Text();
 }
 
 void TMemoLines::Replace(size_t start, size_t end, const std::string& text) {
@@ -279,37 +259,27 @@ size_t TMemoLines::Offset(int index) const {
 }
 
 void TMemoLines::SetText(const std::string& text) {
-    memo_.lines_ = SplitLines(text);
-    memo_.stale_ = false;
-    std::string joined;
-    for (const std::string& line : memo_.lines_) {
-        joined += line;
-        joined += "\r\n";
-    }
-    memo_.updating_ = true;
-    SetWindowTextA(memo_.Handle(), joined.c_str());
-    memo_.updating_ = false;
+    memo_.lines_.SetText(text);
+    Show();
 }
 
 int TMemoLines::Add(const std::string& line) {
-    int index = Count();
-    memo_.lines_.push_back(line);
+    const int index = Synced().Add(line);
     Replace(INT_MAX, INT_MAX, line + "\r\n");
     SendMessageA(memo_.Handle(), EM_SCROLLCARET, 0, 0);
     return index;
 }
 
 void TMemoLines::Insert(int index, const std::string& line) {
-    int count = Count();
-    if (index < 0 || index > count)
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    if (index == count) {
+    TStringList& lines = Synced();
+    if (index == lines.Count()) {
         Add(line);
         return;
     }
-    memo_.lines_.insert(memo_.lines_.begin() + index, line);
+    // Out of range raises here, before the control is touched.
+    lines.Insert(index, line);
     if (memo_.wordWrap_) {
-        SetText(Text());
+        Show();
         return;
     }
     size_t at = Offset(index);
@@ -317,11 +287,9 @@ void TMemoLines::Insert(int index, const std::string& line) {
 }
 
 void TMemoLines::Delete(int index) {
-    if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    memo_.lines_.erase(memo_.lines_.begin() + index);
+    Synced().Delete(index);
     if (memo_.wordWrap_) {
-        SetText(Text());
+        Show();
         return;
     }
     Replace(Offset(index), Offset(index + 1), "");
@@ -332,16 +300,12 @@ void TMemoLines::Clear() {
 }
 
 void TMemoLines::LoadFromFile(const std::string& fileName) {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    std::string text(static_cast<size_t>(file.Size()), '\0');
-    if (!text.empty()) file.ReadBuffer(&text[0], static_cast<int32_t>(text.size()));
-    SetText(text);
+    memo_.lines_.LoadFromFile(fileName);
+    Show();
 }
 
 void TMemoLines::SaveToFile(const std::string& fileName) const {
-    std::string text = Text();
-    TFileStream file(fileName, fmCreate);
-    if (!text.empty()) file.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    Cached().SaveToFile(fileName);
 }
 
 // ---- TListBox ----

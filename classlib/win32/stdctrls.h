@@ -6,7 +6,6 @@
 #include "classlib/win32/forms.h"
 
 #include <string>
-#include <vector>
 
 enum TBorderStyle { bsNoBorder, bsSingleBorder };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -83,7 +82,8 @@ private:
 
 class TMemo;
 
-// The lines of a memo; each line is stored in the control followed by CR LF.
+// The lines of a memo: a string list kept in step with the control, where each line is
+// followed by CR LF.
 class TMemoLines {
 public:
     explicit TMemoLines(TMemo& memo) : memo_(memo) {}
@@ -104,7 +104,10 @@ public:
     void AssignTo(TStringList& list) const { list.SetText(Text()); }
 
 private:
-    const std::vector<std::string>& Cached() const;
+    const TStringList& Cached() const;
+    TStringList& Synced();
+    // Writes the lines to the control.
+    void Show();
     size_t Offset(int index) const;
     void Replace(size_t start, size_t end, const std::string& text);
     TMemo& memo_;
@@ -130,7 +133,7 @@ protected:
 
 private:
     friend class TMemoLines;
-    mutable std::vector<std::string> lines_;
+    mutable TStringList lines_;
     mutable bool stale_ = false;
     bool updating_ = false;
     bool wordWrap_ = true;

@@ -1,4 +1,5 @@
-// A buffered, write-only text log over a new file.
+// The inflater's debug trace: a buffered, write-only text log over a new file, written when
+// the settings name a log file.
 #pragma once
 
 #include "classlib/streams.h"

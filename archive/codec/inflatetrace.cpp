@@ -1,4 +1,4 @@
-#include "archive/codec/logger.h"
+#include "archive/codec/inflatetrace.h"
 
 #include "classlib/exceptions.h"
 
