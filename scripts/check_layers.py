@@ -32,7 +32,7 @@ LAYERS = {
     "archive/base": ("archive_base", ["classlib"]),
     "archive/codec": ("archive_codec", ["archive/base", "classlib"]),
     "archive/codec/legacy": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
-    "archive/model": ("archive_model", ["archive/codec", "archive/base", "classlib"]),
+    "archive/model": ("archive_model", ["archive/base", "classlib"]),
     "archive/zip": (
         "archive_zip",
         ["archive/model", "archive/codec", "archive/codec/legacy", "archive/base", "classlib"],
@@ -56,6 +56,8 @@ LAYERS = {
     ),
     "product/src": (None, []),
     "testsupport": (None, ANY),
+    # Test doubles of the Windows class library, linked only by test programs.
+    "testsupport/win32": ("testsupport_win32", ["classlib", "classlib/win32"]),
     "archive/tests": ("archive_tests", ANY),
     "classlib/tests": ("classlib_tests", ANY),
     "classlib/win32/tests": ("classlib_win32_tests", ANY),
@@ -82,9 +84,7 @@ PUBLIC = {
 }
 
 # Includes that break the rules today, each with why it stays for now: (file, include).
-KNOWN = {
-    ("installer/installrun.cpp", "archive/base/messages.h"): "AbStrRes, not yet from the component",
-}
+KNOWN = {}
 
 # Made by the build, not part of the tree.
 GENERATED = {"productversion.h"}
