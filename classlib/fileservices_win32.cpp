@@ -2,6 +2,7 @@
 #include "classlib/fileservices.h"
 
 #include "classlib/fileservices_host.h"
+#include "classlib/widetext.h"
 
 #include <windows.h>
 
@@ -122,8 +123,8 @@ uint32_t Host::ProcessSeed() {
 const uint32_t Host::NameTaken = ERROR_FILE_EXISTS;
 
 uint32_t Host::CreateNewFile(const std::string& name, intptr_t& handle) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(ToWideText(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;

@@ -1,16 +1,10 @@
 #include "classlib/win32/shelllink.h"
 
+#include "classlib/widetext.h"
+
 #include <vector>
 
 namespace {
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return wide;
-}
 
 std::string ErrorText(const char* what, HRESULT hr) {
     char code[16];
@@ -49,13 +43,13 @@ HRESULT TShellLink::SetWorkingDirectory(const std::string& folder) {
 }
 
 HRESULT TShellLink::Save(const std::string& linkFile, bool remember) {
-    std::wstring wide = Widen(linkFile);
+    std::wstring wide = ToWideText(linkFile);
     if (wide.empty() || wide.size() >= MAX_PATH) return E_INVALIDARG;
     return file_->Save(wide.c_str(), remember);
 }
 
 HRESULT TShellLink::Load(const std::string& linkFile) {
-    std::wstring wide = Widen(linkFile);
+    std::wstring wide = ToWideText(linkFile);
     if (wide.empty()) return E_INVALIDARG;
     return file_->Load(wide.c_str(), STGM_READ);
 }

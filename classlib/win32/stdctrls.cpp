@@ -225,7 +225,7 @@ TStringList& TMemoLines::Synced() {
 void TMemoLines::Show() {
     memo_.stale_ = false;
     memo_.updating_ = true;
-    SetWindowTextA(memo_.Handle(), memo_.lines_.Text().c_str());
+    memo_.SetCaption(memo_.lines_.Text());
     memo_.updating_ = false;
 }
 

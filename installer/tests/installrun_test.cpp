@@ -1,4 +1,5 @@
 // The install run without any window: what it asks of its view.
+#include "classlib/fileservices.h"
 #include "classlib/win32/shell.h"
 #include "installer/installrun.h"
 #include "installer/silentinstall.h"
@@ -20,12 +21,10 @@ std::string StartMenuPath(const std::string& name) {
 // the others do not. None shows a page or leaves a folder of the run behind.
 TEST(InstallRun, RefusalsTheStartMenuNameCanFixFocusIt) {
     ScratchFolder target;
-    char name[64];
-    wsprintfA(name, "Tarnwick run %lu", GetTickCount());
-    const std::string menu = name;
-    CreateDirectoryA((target / "newer").c_str(), nullptr);
+    const std::string menu = "Tarnwick run " + std::to_string(GetTickCount());
+    FileServices::CreateFolder(target / "newer");
     WriteWholeFile(target / "newer\\Install.ini", "[Tarnwick]\r\nVersion=3.0\r\n");
-    CreateDirectoryA(StartMenuPath(menu).c_str(), nullptr);
+    FileServices::CreateFolder(StartMenuPath(menu));
     WriteWholeFile(StartMenuPath(menu + " file"), "in the way");
     struct Case {
         const char* folder;
