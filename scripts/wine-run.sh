@@ -14,8 +14,9 @@ wine=/usr/lib/wine/wine64
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko download prompts: the tests need neither.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko download prompts: the tests need neither. No desktop-menu entries either:
+# Wine starts one menu builder per shortcut made, which only slows the tests.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 mkdir -p "$(dirname "$WINEPREFIX")"
 
 if [ -z "${DISPLAY:-}" ]; then
