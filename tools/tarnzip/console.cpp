@@ -61,26 +61,3 @@ bool AskToGoOn(const std::string& prompt) {
     if (!std::getline(std::cin, answer)) return false;
     return answer.empty() || (answer[0] != 'c' && answer[0] != 'C');
 }
-
-ProgressBar::ProgressBar()
-    : enabled_(StderrIsTerminal()), start_(std::chrono::steady_clock::now()) {}
-
-void ProgressBar::Update(uint8_t percent) {
-    if (!enabled_ || percent == last_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500))
-        return;
-    shown_ = true;
-    last_ = percent;
-    const int width = 40, filled = percent * width / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                 std::string(size_t(width - filled), ' ').c_str(), percent);
-    std::fflush(stderr);
-}
-
-void ProgressBar::Finish() {
-    if (!shown_) return;
-    std::fprintf(stderr, "\r%*s\r", 48, "");
-    std::fflush(stderr);
-    shown_ = false;
-    enabled_ = false;
-}
