@@ -42,6 +42,12 @@ HANDLE ConsoleOf(std::FILE* stream) {
 } // namespace
 #endif
 
+#ifdef _WIN32
+std::string Utf8FromWide(const std::wstring& text) {
+    return ToUtf8(text.data(), int(text.size()));
+}
+#endif
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 #ifdef _WIN32
     // argv holds the ANSI form, which loses any letter outside the code page.

@@ -15,6 +15,10 @@
 // The program's arguments, argv[0] included, in UTF-8 (on Windows from the wide command line).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
+#ifdef _WIN32
+std::string Utf8FromWide(const std::wstring& text);
+#endif
+
 // Writes UTF-8 text to stdout or stderr.
 void PrintText(std::FILE* stream, const std::string& text);
 void Printf(std::FILE* stream, const char* format, ...) TARNZIP_PRINTF(2, 3);
