@@ -66,6 +66,7 @@ cmp -s "$work/out" "$work/both" || { echo "FAIL: -c of two entries"; failed=1; }
     { echo "FAIL: -c -v names go to stderr"; cat "$work/err"; failed=1; }
 
 # The selection, -x and the chattiness: each row is OPTIONS | expected stdout (\n-separated).
+set -f # the masks are tarnzip's, not the shell's
 while IFS='|' read -r opts want; do
     rm -rf "$work/s"
     # shellcheck disable=SC2086
@@ -80,6 +81,7 @@ done <<'ROWS'
 -q|
 |
 ROWS
+set +f
 rm -rf "$work/s"
 expect 0 "extract -x" -- "$tarnzip" extract "$go/test.zip" -d "$work/s" -x '*.png'
 [ "$(ls "$work/s")" = test.txt ] || { echo "FAIL: -x left: $(ls "$work/s")"; failed=1; }
