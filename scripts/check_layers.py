@@ -63,6 +63,7 @@ LAYERS = {
     "classlib/win32/tests": ("classlib_win32_tests", ANY),
     "common/tests": ("common_tests", ANY),
     "common/win32/tests": ("common_win32_tests", ANY),
+    "tools/tarnzip/tests": ("tarnzip_tests", ANY),
     "installer/tests": ("setup_tests", ANY),
     "uninstaller/tests": ("uninstaller_tests", ANY),
     "e2e/driver": ("e2e_driver", ANY),

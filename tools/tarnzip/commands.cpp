@@ -1,6 +1,9 @@
 #include "tools/tarnzip/commands.h"
 
 #include "tools/tarnzip/console.h"
+#include "tools/tarnzip/progress.h"
+#include "tools/tarnzip/stdoutstream.h"
+#include "tools/tarnzip/textio.h"
 
 #include "archive/base/errors.h"
 #include "archive/base/messages.h"
@@ -31,20 +34,24 @@ std::string DosDateTime(uint16_t date, uint16_t time) {
     return text;
 }
 
-// One failure per entry, printed as it is reported.
-struct FailureReport {
-    int count = 0;
-    std::string current;
-    bool toStderr = true;
+// The failures of a run and the meter that must give way to other output.
+struct RunState {
+    int failures = 0;
+    std::string message; // the last failure's
+    ProgressMeter* meter = nullptr;
+    void Hide() {
+        if (meter) meter->Hide();
+    }
 };
 
 // The unzipper with the settings the command line gives.
-std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& failures) {
+std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, RunState& run) {
     auto unzipper = std::make_unique<TAbUnZipper>();
     TAbUnZipper* z = unzipper.get();
     if (options.havePassword) z->SetPassword(options.password);
-    z->OnNeedPassword = [&options](TObject*, std::string& password) {
+    z->OnNeedPassword = [&options, &run](TObject*, std::string& password) {
         if (!options.havePassword && StdinIsTerminal()) {
+            run.Hide();
             password = ReadPasswordNoEcho("Password: ");
             return;
         }
@@ -54,17 +61,15 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
         if (password.empty()) password = std::string(1, '\x7F');
     };
     // A set on removable disks asks for each disk: on the terminal, where there is one.
-    z->VolumePrompt = [](const std::string& text, const std::string& caption) {
+    z->VolumePrompt = [&run](const std::string& text, const std::string& caption) {
+        run.Hide();
         return StdinIsTerminal() && AskToGoOn(caption + ": " + text);
     };
-    z->OnProcessItemFailure = [z, &failures](TObject*, TAbArchiveItem* item, TAbProcessType,
-                                             TAbErrorClass, int32_t) {
-        // The test command prints its own line; extraction reports on standard error.
-        failures.count++;
-        failures.current = z->Archive ? z->Archive->LastFailureMessage : std::string();
-        if (failures.current.empty()) failures.current = "failed";
-        if (failures.toStderr)
-            std::fprintf(stderr, "%s: %s\n", item->GetFileName().c_str(), failures.current.c_str());
+    z->OnProcessItemFailure = [z, &run](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
+                                        int32_t) {
+        run.failures++;
+        run.message = z->Archive ? z->Archive->LastFailureMessage : std::string();
+        if (run.message.empty()) run.message = "failed";
     };
     try {
         z->SetFileName(FullName(options.archive));
@@ -78,11 +83,65 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
     return unzipper;
 }
 
+std::string Joined(const std::vector<std::string>& masks) {
+    std::string joined;
+    for (const std::string& m : masks) joined += (joined.empty() ? "" : ";") + m;
+    return joined;
+}
+
+// The entries the masks select and the exclusions leave.
+std::vector<int> SelectedEntries(const TAbUnZipper& z, const Options& options) {
+    const std::string include = options.masks.empty() ? "*.*" : Joined(options.masks);
+    const std::string exclude = Joined(options.excludes);
+    std::vector<int> selected;
+    for (int i = 0; i < z.Count(); i++) {
+        const TAbZipItem* item = z.Items(i);
+        if (item->MatchesStoredNameEx(include) &&
+            (exclude.empty() || !item->MatchesStoredNameEx(exclude)))
+            selected.push_back(i);
+    }
+    return selected;
+}
+
+// Runs step(i) on each selected entry with progress on the terminal; report(i, ok) tells of
+// each entry once it is done.
+template <typename Step, typename Report>
+int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Step step, Report report) {
+    const std::vector<int> selected = SelectedEntries(z, options);
+    uint64_t totalBytes = 0;
+    for (int i : selected) totalBytes += z.Items(i)->GetUncompressedSize();
+    ProgressMeter meter(!options.quiet && StderrIsTerminal(), totalBytes, int(selected.size()));
+    run.meter = &meter;
+    uint64_t doneBytes = 0;
+    int doneEntries = 0;
+    z.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem* item, uint8_t percent, bool&) {
+        meter.Update(doneBytes + uint64_t(item->GetUncompressedSize()) * percent / 100,
+                     doneEntries);
+    };
+    for (int i : selected) {
+        const int before = run.failures;
+        step(i);
+        doneBytes += z.Items(i)->GetUncompressedSize();
+        doneEntries++;
+        const bool ok = run.failures == before;
+        if (!ok || (!options.quiet && options.verbose)) {
+            meter.Hide();
+            report(i, ok);
+        }
+        meter.Update(doneBytes, doneEntries);
+    }
+    meter.Hide();
+    z.OnArchiveItemProgress = nullptr;
+    run.meter = nullptr;
+    return run.failures ? exitEntryFailed : exitOk;
+}
+
 template <typename Body> int Guarded(const Options& options, Body body) {
     try {
         return body();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tarnzip: %s: %s\n", options.archive.c_str(), e.what());
+        std::fflush(stdout);
+        Printf(stderr, "tarnzip: %s: %s\n", options.archive.c_str(), e.what());
         return exitArchiveFailed;
     }
 }
@@ -91,54 +150,69 @@ template <typename Body> int Guarded(const Options& options, Body body) {
 
 int ListArchive(const Options& options) {
     return Guarded(options, [&] {
-        FailureReport failures;
-        auto z = OpenArchive(options, failures);
-        std::printf("%-18s %10s %10s %-8s %-3s %-16s %s\n", "Method", "Size", "Packed", "CRC-32",
-                    "Enc", "Date-time", "Name");
+        RunState run;
+        auto z = OpenArchive(options, run);
+        Printf(stdout, "%-18s %10s %10s %-8s %-3s %-16s %s\n", "Method", "Size", "Packed", "CRC-32",
+               "Enc", "Date-time", "Name");
         uint64_t size = 0, packed = 0;
         for (int i = 0; i < z->Count(); i++) {
             TAbZipItem& item = *z->Items(i);
             size += item.GetUncompressedSize();
             packed += uint32_t(item.GetCompressedSize());
-            std::printf("%-18s %10u %10u %08x %-3s %-16s %s\n", MethodName(item).c_str(),
-                        item.GetUncompressedSize(), uint32_t(item.GetCompressedSize()),
-                        item.GetCRC32(), item.GetIsEncrypted() ? "yes" : "no",
-                        DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime()).c_str(),
-                        item.GetFileName().c_str());
+            Printf(stdout, "%-18s %10u %10u %08x %-3s %-16s %s\n", MethodName(item).c_str(),
+                   item.GetUncompressedSize(), uint32_t(item.GetCompressedSize()), item.GetCRC32(),
+                   item.GetIsEncrypted() ? "yes" : "no",
+                   DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime()).c_str(),
+                   item.GetFileName().c_str());
         }
-        std::printf("%-18s %10llu %10llu %d entries\n", "Total", (unsigned long long)size,
-                    (unsigned long long)packed, z->Count());
+        Printf(stdout, "%-18s %10llu %10llu %d entries\n", "Total", (unsigned long long)size,
+               (unsigned long long)packed, z->Count());
         return exitOk;
     });
 }
 
 int TestArchive(const Options& options) {
     return Guarded(options, [&] {
-        FailureReport failures;
-        failures.toStderr = false;
-        auto z = OpenArchive(options, failures);
-        ProgressBar bar;
-        for (int i = 0; i < z->Count(); i++) {
-            int before = failures.count;
-            z->TestAt(i);
-            if (failures.count == before) {
-                std::printf("OK      %s\n", z->Items(i)->GetFileName().c_str());
-            } else {
+        RunState run;
+        auto z = OpenArchive(options, run);
+        // Each entry's line, unless quiet: "OK" on standard output, failures on standard error.
+        Options shown = options;
+        shown.verbose = true;
+        return EachEntry(
+            *z, shown, run, [&](int i) { z->TestAt(i); },
+            [&](int i, bool ok) {
+                const std::string name = z->Items(i)->GetFileName();
+                if (ok) return Printf(stdout, "OK      %s\n", name.c_str());
                 std::fflush(stdout);
-                std::fprintf(stderr, "FAILED  %s: %s\n", z->Items(i)->GetFileName().c_str(),
-                             failures.current.c_str());
-            }
-            bar.Update(AbPercentage(i + 1, z->Count()));
-        }
-        bar.Finish();
-        return failures.count ? exitEntryFailed : exitOk;
+                Printf(stderr, "FAILED  %s: %s\n", name.c_str(), run.message.c_str());
+            });
     });
 }
 
 int ExtractArchive(const Options& options) {
     return Guarded(options, [&] {
-        FailureReport failures;
-        auto z = OpenArchive(options, failures);
+        RunState run;
+        auto z = OpenArchive(options, run);
+        // With -c standard output holds the data alone: names go to standard error.
+        std::FILE* names = options.toStdout ? stderr : stdout;
+        auto report = [&](int i, bool ok) {
+            const std::string name = z->Items(i)->GetFileName();
+            if (ok) return Printf(names, "%s\n", name.c_str());
+            if (!options.toStdout) std::fflush(stdout);
+            Printf(stderr, "%s: %s\n", name.c_str(), run.message.c_str());
+        };
+        if (options.toStdout) {
+            SetStdoutBinary();
+            TStdoutStream out;
+            const int status = EachEntry(
+                *z, options, run,
+                [&](int i) {
+                    z->ExtractToStream(z->Items(i)->GetFileName(), &out);
+                    std::fflush(stdout);
+                },
+                report);
+            return status;
+        }
         z->SetExtractOptions({eoCreateDirs, eoRestorePath});
         std::string base =
             options.directory.empty() ? FileServices::CurrentFolder() : FullName(options.directory);
@@ -146,12 +220,7 @@ int ExtractArchive(const Options& options) {
         z->SetBaseDirectory(base);
         if (options.neverOverwrite)
             z->OnConfirmOverwrite = [](std::string&, bool& confirm) { confirm = false; };
-        ProgressBar bar;
-        z->OnArchiveProgress = [&bar](TObject*, uint8_t percent, bool&) { bar.Update(percent); };
-        std::string masks;
-        for (const std::string& m : options.masks) masks += (masks.empty() ? "" : ";") + m;
-        z->ExtractFiles(masks.empty() ? "*.*" : masks);
-        bar.Finish();
-        return failures.count ? exitEntryFailed : exitOk;
+        return EachEntry(
+            *z, options, run, [&](int i) { z->ExtractAt(i, std::string()); }, report);
     });
 }

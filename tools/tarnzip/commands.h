@@ -12,7 +12,11 @@ struct Options {
     std::string password;
     bool havePassword = false;
     bool neverOverwrite = false;
+    bool verbose = false;  // -v: each entry named as it is done
+    bool quiet = false;    // -q: failures only
+    bool toStdout = false; // -c: entry data to standard output
     std::vector<std::string> masks;
+    std::vector<std::string> excludes;
 };
 
 int ListArchive(const Options& options);

@@ -1,7 +1,10 @@
 #include "tools/tarnzip/console.h"
 
+#include "tools/tarnzip/textio.h"
+
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 
 #ifdef _WIN32
 #include <io.h>
@@ -28,16 +31,28 @@ bool StderrIsTerminal() {
 }
 
 std::string ReadPasswordNoEcho(const std::string& prompt) {
-    std::fprintf(stderr, "%s", prompt.c_str());
+    PrintText(stderr, prompt);
     std::fflush(stderr);
     std::string answer;
 #ifdef _WIN32
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    bool restore = GetConsoleMode(in, &mode) != 0;
-    if (restore) SetConsoleMode(in, mode & ~DWORD(ENABLE_ECHO_INPUT));
-    std::getline(std::cin, answer);
-    if (restore) SetConsoleMode(in, mode);
+    if (GetConsoleMode(in, &mode)) {
+        // Read as UTF-16, as the console holds it, so that the password is UTF-8 as -p's is.
+        SetConsoleMode(in, (mode | ENABLE_LINE_INPUT) & ~DWORD(ENABLE_ECHO_INPUT));
+        std::wstring line;
+        wchar_t buffer[128];
+        DWORD n = 0;
+        while (ReadConsoleW(in, buffer, DWORD(std::size(buffer)), &n, nullptr) && n > 0) {
+            line.append(buffer, n);
+            if (buffer[n - 1] == L'\n') break;
+        }
+        SetConsoleMode(in, mode);
+        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+        answer = Utf8FromWide(line);
+    } else {
+        std::getline(std::cin, answer);
+    }
 #else
     termios old{};
     bool restore = tcgetattr(STDIN_FILENO, &old) == 0;
@@ -55,32 +70,9 @@ std::string ReadPasswordNoEcho(const std::string& prompt) {
 }
 
 bool AskToGoOn(const std::string& prompt) {
-    std::fprintf(stderr, "%s [Enter: OK, c: Cancel] ", prompt.c_str());
+    Printf(stderr, "%s [Enter: OK, c: Cancel] ", prompt.c_str());
     std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return answer.empty() || (answer[0] != 'c' && answer[0] != 'C');
-}
-
-ProgressBar::ProgressBar()
-    : enabled_(StderrIsTerminal()), start_(std::chrono::steady_clock::now()) {}
-
-void ProgressBar::Update(uint8_t percent) {
-    if (!enabled_ || percent == last_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500))
-        return;
-    shown_ = true;
-    last_ = percent;
-    const int width = 40, filled = percent * width / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                 std::string(size_t(width - filled), ' ').c_str(), percent);
-    std::fflush(stderr);
-}
-
-void ProgressBar::Finish() {
-    if (!shown_) return;
-    std::fprintf(stderr, "\r%*s\r", 48, "");
-    std::fflush(stderr);
-    shown_ = false;
-    enabled_ = false;
 }

@@ -1,7 +1,6 @@
-// The terminal: password prompts without echo and a progress bar.
+// The terminal: whether there is one, and questions asked on it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -12,18 +11,3 @@ std::string ReadPasswordNoEcho(const std::string& prompt);
 // Asks on the terminal to go on or cancel: an empty line or any answer but one starting with
 // 'c' goes on; the end of input cancels.
 bool AskToGoOn(const std::string& prompt);
-
-// A bar on standard error, shown only on a terminal and only once the work has taken a while.
-class ProgressBar {
-public:
-    ProgressBar();
-    ~ProgressBar() { Finish(); }
-    void Update(uint8_t percent);
-    void Finish();
-
-private:
-    bool enabled_;
-    bool shown_ = false;
-    int last_ = -1;
-    std::chrono::steady_clock::time_point start_;
-};

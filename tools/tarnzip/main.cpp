@@ -1,62 +1,82 @@
 // tarnzip: lists, tests and extracts zip archives with the zip reader.
 #include "tools/tarnzip/commands.h"
-
-#include <cstdio>
-#include <cstring>
+#include "tools/tarnzip/textio.h"
 
 static const char usage[] =
     "Usage: tarnzip list ARCHIVE\n"
-    "       tarnzip test ARCHIVE [-p PASSWORD]\n"
-    "       tarnzip extract ARCHIVE [-d DIR] [-p PASSWORD] [-n] [MASK ...]\n"
+    "       tarnzip test ARCHIVE [-p PASSWORD] [-q | -v] [-x MASK]... [MASK ...]\n"
+    "       tarnzip extract ARCHIVE [-d DIR | -c] [-p PASSWORD] [-n] [-q | -v] [-x MASK]...\n"
+    "                       [MASK ...]\n"
     "\n"
     "  list      one line per entry: method, sizes, CRC-32, encryption, date-time, name\n"
-    "  test      decodes every entry and checks its CRC-32\n"
+    "  test      decodes the entries and checks their CRC-32: one line per entry\n"
     "  extract   writes the entries matching the masks (default *.*) below DIR\n"
     "  -d DIR    folder to extract into (default: the current folder)\n"
+    "  -c        writes the entries' data to standard output, one after another, and\n"
+    "            nothing else (names and failures go to standard error)\n"
     "  -p PASS   password of encrypted entries (else asked on the terminal)\n"
     "  -n        never overwrite an existing file\n"
+    "  -x MASK   leaves out the entries matching MASK (may be given more than once)\n"
+    "  -v        names each entry as it is done\n"
+    "  -q        prints nothing but failures\n"
+    "\n"
+    "Masks match stored names: '*' and '?' wildcards, any case. On a terminal, test and\n"
+    "extract show their progress on standard error (bytes and entries done).\n"
     "\n"
     "Exit status: 0 all entries succeeded, 1 some entry failed, 2 the archive could not\n"
     "be opened or read, or a usage error.\n";
 
-static int UsageError(const char* what) {
-    std::fprintf(stderr, "tarnzip: %s\n%s", what, usage);
+static int UsageError(const std::string& what) {
+    Printf(stderr, "tarnzip: %s\n%s", what.c_str(), usage);
     return exitArchiveFailed;
 }
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("%s", usage);
+    const std::vector<std::string> args = Utf8Arguments(argc, argv);
+    const int count = int(args.size());
+    if (count < 2 || args[1] == "--help") {
+        PrintText(stdout, usage);
         return exitOk;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tarnzip 1.0.0\n");
+    if (args[1] == "--version") {
+        PrintText(stdout, "tarnzip 1.0.0\n");
         return exitOk;
     }
-    if (argc < 3) return UsageError("missing command or archive");
-    const std::string command = argv[1];
+    if (count < 3) return UsageError("missing command or archive");
+    const std::string& command = args[1];
     Options options;
-    options.archive = argv[2];
-    for (int i = 3; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "-p" || arg == "-d") {
-            if (i + 1 >= argc) return UsageError("option needs a value");
-            (arg == "-p" ? options.password : options.directory) = argv[++i];
-            if (arg == "-p") options.havePassword = true;
-        } else if (arg == "-n") {
-            options.neverOverwrite = true;
+    options.archive = args[2];
+    bool extractOnly = false; // an option test does not take
+    for (int i = 3; i < count; i++) {
+        const std::string& arg = args[i];
+        if (arg == "-p" || arg == "-d" || arg == "-x") {
+            if (i + 1 >= count) return UsageError("option " + arg + " needs a value");
+            const std::string& value = args[++i];
+            if (arg == "-p") {
+                options.password = value;
+                options.havePassword = true;
+            } else if (arg == "-d") {
+                options.directory = value;
+                extractOnly = true;
+            } else {
+                options.excludes.push_back(value);
+            }
+        } else if (arg == "-n" || arg == "-c") {
+            (arg == "-n" ? options.neverOverwrite : options.toStdout) = true;
+            extractOnly = true;
+        } else if (arg == "-v" || arg == "-q") {
+            (arg == "-v" ? options.verbose : options.quiet) = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError(("unknown option " + arg).c_str());
+            return UsageError("unknown option " + arg);
         } else {
             options.masks.push_back(arg);
         }
     }
-    if (command == "list" && options.masks.empty() && !options.havePassword &&
-        options.directory.empty() && !options.neverOverwrite)
-        return ListArchive(options);
-    if (command == "test" && options.masks.empty() && options.directory.empty() &&
-        !options.neverOverwrite)
-        return TestArchive(options);
+    if (options.verbose && options.quiet) return UsageError("-q and -v exclude each other");
+    if (options.toStdout && !options.directory.empty())
+        return UsageError("-c and -d exclude each other");
+    if (command == "list" && count == 3) return ListArchive(options);
+    if (command == "test" && !extractOnly) return TestArchive(options);
     if (command == "extract") return ExtractArchive(options);
     return UsageError("unknown command or options that do not belong to it");
 }

@@ -54,6 +54,69 @@ contains err "file2: Failed CRC Check" "damaged entry named"
 [ "$(cat "$work/d/file2")" = intact ] || { echo "FAIL: damaged entry replaced the file"; failed=1; }
 [ "$(ls "$work/d")" = "$(printf 'file1\nfile2')" ] || { echo "FAIL: files left: $(ls "$work/d")"; failed=1; }
 
+# -c: the selected entries' bytes on standard output, one after another, and nothing else.
+go=$zips/go-archive-zip
+expect 0 "extract -c one entry" -- "$tarnzip" extract "$go/test.zip" -c test.txt
+cmp -s "$work/out" <(unzip -p "$go/test.zip" test.txt) || { echo "FAIL: -c bytes"; failed=1; }
+[ ! -s "$work/err" ] || { echo "FAIL: -c wrote to stderr"; cat "$work/err"; failed=1; }
+expect 0 "extract -c -v, all entries" -- "$tarnzip" extract "$go/test.zip" -c -v
+unzip -p "$go/test.zip" test.txt gophercolor16x16.png >"$work/both"
+cmp -s "$work/out" "$work/both" || { echo "FAIL: -c of two entries"; failed=1; }
+[ "$(cat "$work/err")" = "$(printf 'test.txt\ngophercolor16x16.png')" ] ||
+    { echo "FAIL: -c -v names go to stderr"; cat "$work/err"; failed=1; }
+
+# The selection, -x and the chattiness: each row is OPTIONS | expected stdout (\n-separated).
+set -f # the masks are tarnzip's, not the shell's
+while IFS='|' read -r opts want; do
+    rm -rf "$work/s"
+    # shellcheck disable=SC2086
+    expect 0 "extract $opts" -- "$tarnzip" extract "$go/test.zip" -d "$work/s" $opts
+    [ "$(cat "$work/out")" = "$(printf "$want")" ] || { echo "FAIL: stdout of extract $opts"; cat "$work/out"; failed=1; }
+    [ ! -s "$work/err" ] || { echo "FAIL: extract $opts: stderr (no terminal, no progress)"; cat "$work/err"; failed=1; }
+done <<'ROWS'
+-v|test.txt\ngophercolor16x16.png
+-v -x *.png|test.txt
+-v -x *.PNG -x test.*|
+-v *.png -x *.txt|gophercolor16x16.png
+-q|
+|
+ROWS
+set +f
+rm -rf "$work/s"
+expect 0 "extract -x" -- "$tarnzip" extract "$go/test.zip" -d "$work/s" -x '*.png'
+[ "$(ls "$work/s")" = test.txt ] || { echo "FAIL: -x left: $(ls "$work/s")"; failed=1; }
+
+expect 1 "test -q with a damaged entry" -- "$tarnzip" test "$zips/libarchive/test_read_format_zip.zip" -q
+[ ! -s "$work/out" ] || { echo "FAIL: test -q printed"; cat "$work/out"; failed=1; }
+contains err "FAILED  file2: Failed CRC Check" "failure under -q"
+expect 0 "test -x" -- "$tarnzip" test "$zips/libarchive/test_read_format_zip.zip" -x file2
+[ "$(cat "$work/out")" = "OK      file1" ] || { echo "FAIL: test -x"; cat "$work/out"; failed=1; }
+
+# Progress only on a terminal: script gives the command one; the first event draws the line.
+if script -qec true /dev/null >/dev/null 2>&1; then
+    rm -rf "$work/s"
+    script -qec "'$tarnzip' extract '$go/test.zip' -d '$work/s' 2>&1 >/dev/null" /dev/null \
+        </dev/null >"$work/tty"
+    grep -q $'\r.*of 2 entries' "$work/tty" || { echo "FAIL: no progress on a terminal"; cat -A "$work/tty"; failed=1; }
+fi
+
+# Usage errors, each exit 2.
+while IFS= read -r args; do
+    # shellcheck disable=SC2086
+    expect 2 "usage: $args" -- "$tarnzip" $args
+done <<ROWS
+extract $go/test.zip -c -d $work/c
+extract $go/test.zip -q -v
+list $go/test.zip -v
+test $go/test.zip -c
+extract $go/test.zip -x
+ROWS
+
+expect 0 "no arguments" -- "$tarnzip"
+for option in "-c " "-x MASK" "-v " "-q " "-d DIR" "-n " "-p PASS"; do
+    contains out "  $option" "usage names $option"
+done
+
 expect 2 "not a zip archive" -- "$tarnzip" list "$zips/go-archive-zip/readme.notzip"
 contains err "Invalid file - not a PKZip file" "refusal message"
 expect 2 "missing archive" -- "$tarnzip" test "$work/none.zip"
