@@ -31,6 +31,16 @@ TInstallRun::TInstallRun(TAbUnZipper& payload, TInstallView view, WarningSink wa
     payload_.VolumePrompt = [](const std::string& text, const std::string& caption) {
         return Dialogs().ShowMessageBox(text, caption, MB_OKCANCEL | MB_TASKMODAL) == IDOK;
     };
+    // Each entry's file and folders are noted before they are made, and a file it replaces is
+    // moved aside first: a roll-back takes exactly these and puts back what was there.
+    payload_.OnConfirmProcessItem = [this](TObject*, TAbArchiveItem* item, TAbProcessType, bool&) {
+        if (extracting_) rollback_.NoteEntry(item->GetFileName());
+    };
+    payload_.OnConfirmOverwrite = [this](std::string& name, bool& confirm) {
+        if (!extracting_ || rollback_.MoveAside(name)) return;
+        confirm = false;
+        warn_("Could not replace " + name);
+    };
 }
 
 void TInstallRun::Show(int page) const {
@@ -96,7 +106,9 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
     }
     WizardState = wsInstalling;
     Show(1);
-    rollback_.Begin(folder_);
+    if (const int restored = rollback_.Begin(folder_, tarnwick::InstallLogName))
+        warn_("An interrupted installation was found: " + std::to_string(restored) +
+              " files it had replaced were put back first.");
     return true;
 }
 
@@ -135,10 +147,12 @@ void TInstallRun::RollBack() {
 }
 
 void TInstallRun::FinishInstallation() {
+    rollback_.FinishingStarts(tarnwick::RecordFileName);
     RunFinishingSequence({folder_, startMenuPath_, payload_.LogFile(), PayloadVersion,
                           PayloadKilobytes(payload_), OpenReadme},
                          warn_);
     FinishPending = false;
+    rollback_.Commit(); // only now may the replaced files go
 }
 
 void TInstallRun::ConfigureFonts() {
