@@ -1,5 +1,6 @@
 #include "installer/installrun.h"
 
+#include "classlib/exceptions.h"
 #include "classlib/fileservices.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
@@ -8,6 +9,7 @@
 #include "installer/appsentry.h"
 #include "installer/finishing.h"
 #include "installer/folderowner.h"
+#include "installer/folderrights.h"
 #include "installer/questions.h"
 #include "installer/shortcuts.h"
 #include "installer/startmenuname.h"
@@ -97,6 +99,9 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
             return false;
         }
         rollback_.NoteFolderCreated(folder_);
+        if (!BelowProgramFiles(folder_))
+            if (const uint32_t code = GiveProgramFilesRights(folder_))
+                warn_("Could not set the rights of " + folder_ + ": " + SysErrorMessage(code));
     }
     startMenuPath_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + startMenuName;
     if (!MakeStartMenuFolder(startMenuPath_) ||

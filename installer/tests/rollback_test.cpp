@@ -2,6 +2,7 @@
 // with real files: the user's files saved during the run, an earlier installation's files,
 // log, record and registry values, and what a killed run left moved aside.
 #include "classlib/fileservices.h"
+#include "classlib/widetext.h"
 #include "classlib/win32/shell.h"
 #include "common/appsentry.h"
 #include "common/installlog.h"
@@ -201,6 +202,26 @@ TEST(Rollback, AKilledRunIsRecoveredByTheNextRun) {
     EXPECT_EQ(run.Warnings[0], "An interrupted installation was found: 3 files it had replaced "
                                "were put back first.");
     ExpectOldInstallation(folder, record);
+}
+
+// A link planted during the run where the run was to make a folder is not followed: the
+// files the run noted below it are reached only through the link, and stay where it leads.
+TEST(Rollback, NothingIsDeletedThroughALink) {
+    ScratchFolder target;
+    const std::string folder = target / "inst";
+    FileServices::CreateFolder(folder);
+    FileServices::CreateFolder(target / "elsewhere");
+    WriteWholeFile(target / "elsewhere\\tarnsh.exe", "not the run's");
+    setup::TInstallRollback rollback;
+    rollback.Begin(folder, tarnwick::InstallLogName);
+    rollback.NoteEntry("bin/tarnsh.exe");
+    if (!CreateSymbolicLinkW(ToWideText(folder + "\\bin").c_str(),
+                             ToWideText(target / "elsewhere").c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "no symbolic links here: " << GetLastError();
+    rollback.RollBack();
+    EXPECT_EQ(ReadWholeFile(target / "elsewhere\\tarnsh.exe"), "not the run's");
+    EXPECT_FALSE(PathExists(folder + "\\bin")) << "the link itself goes";
 }
 
 } // namespace
