@@ -93,6 +93,9 @@ void ClearReplacedFolder(const std::string& path, bool keepFiles) {
 
 } // namespace
 
+// A finished run's replaced files on their way out.
+constexpr const char* DiscardedSuffix = ".done";
+
 std::string TInstallRollback::Replaced(const std::string& relative) const {
     return folder_ + "\\" + ReplacedFolderName + "\\" + relative;
 }
@@ -121,6 +124,7 @@ int TInstallRollback::Begin(const std::string& folder, const std::string& logNam
         }
         ClearReplacedFolder(replaced, true);
     }
+    ClearReplacedFolder(replaced + DiscardedSuffix, false); // a finished run's, left over
     const std::string log = folder_ + "\\" + logName;
     if (!Exists(log))
         files_.push_back(logName);
@@ -179,7 +183,14 @@ void TInstallRollback::FinishingStarts(const std::string& recordName) {
 }
 
 void TInstallRollback::Commit() {
-    if (!moved_.empty()) ClearReplacedFolder(folder_ + "\\" + ReplacedFolderName, false);
+    // Renamed first, in one step: a folder of replaced files left by a failed deletion must
+    // never be taken by the next run for a killed run's and put back over this installation.
+    const std::string replaced = folder_ + "\\" + ReplacedFolderName;
+    const std::string discarded = replaced + DiscardedSuffix;
+    if (!moved_.empty())
+        ClearReplacedFolder(
+            MoveFileExW(Wide(replaced).c_str(), Wide(discarded).c_str(), 0) ? discarded : replaced,
+            false);
     files_.clear();
     folders_.clear();
     moved_.clear();

@@ -195,6 +195,9 @@ TEST(Rollback, AKilledRunIsRecoveredByTheNextRun) {
         WriteWholeFile(folder + "\\" + name, "half of the killed run's version");
     }
     FileServices::SetAttributes(aside + "\\Uninstall.exe", FileServices::faReadOnly);
+    // What a finished run could not delete of its replaced files is not put back.
+    FileServices::CreateFolder(aside + ".done");
+    WriteWholeFile(aside + ".done\\readme.txt", "a finished run's old readme");
 
     CancelledRun run(1);
     run.Run(folder);
@@ -202,6 +205,7 @@ TEST(Rollback, AKilledRunIsRecoveredByTheNextRun) {
     EXPECT_EQ(run.Warnings[0], "An interrupted installation was found: 3 files it had replaced "
                                "were put back first.");
     ExpectOldInstallation(folder, record);
+    EXPECT_FALSE(PathExists(aside + ".done"));
 }
 
 // A link planted during the run where the run was to make a folder is not followed: the
