@@ -199,6 +199,7 @@ void TInstallRun::ItemProgress(const TAbArchiveItem& item) {
 // ends on an unqualified success.
 void TInstallRun::ItemFailed(const TAbArchiveItem& item, TAbErrorClass errorClass,
                              int32_t errorCode) {
+    rollback_.EntryFailed(item.GetFileName());
     std::string text = AbItemFailureText(errorClass, errorCode);
     // Damaged data, a wrong password, a legacy decoder's failure: the archive's own text.
     if (text.empty() && payload_.Archive) text = payload_.Archive->LastFailureMessage;

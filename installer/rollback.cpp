@@ -167,6 +167,20 @@ bool TInstallRollback::MoveAside(const std::string& path) {
     return true;
 }
 
+void TInstallRollback::EntryFailed(const std::string& storedName) {
+    std::string relative = storedName;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const auto at = std::find_if(moved_.begin(), moved_.end(),
+                                 [&](const std::string& m) { return SameName(m, relative); });
+    const std::string path = folder_ + "\\" + relative;
+    if (at == moved_.end() || Exists(path) || !MoveReplacing(Wide(Replaced(*at)), Wide(path)))
+        return;
+    moved_.erase(at);
+    const auto made = std::find_if(files_.begin(), files_.end(),
+                                   [&](const std::string& f) { return SameName(f, relative); });
+    if (made != files_.end()) files_.erase(made);
+}
+
 void TInstallRollback::FinishingStarts(const std::string& recordName) {
     const std::string record = folder_ + "\\" + recordName;
     if (!Exists(record)) {
@@ -187,7 +201,7 @@ void TInstallRollback::Commit() {
     // never be taken by the next run for a killed run's and put back over this installation.
     const std::string replaced = folder_ + "\\" + ReplacedFolderName;
     const std::string discarded = replaced + DiscardedSuffix;
-    if (!moved_.empty())
+    if (Exists(replaced))
         ClearReplacedFolder(
             MoveFileExW(Wide(replaced).c_str(), Wide(discarded).c_str(), 0) ? discarded : replaced,
             false);
@@ -230,7 +244,7 @@ std::string TInstallRollback::RollBack() {
             RemoveDirectoryW(Wide(folder_ + "\\" + *f).c_str()))
             ++folders;
     // What could not be put back stays moved aside, for the next run to put back.
-    if (!folder_.empty() && !moved_.empty())
+    if (!folder_.empty() && Exists(folder_ + "\\" + ReplacedFolderName))
         ClearReplacedFolder(folder_ + "\\" + ReplacedFolderName, true);
     folders += RemoveCreated();
     std::string text = "The installation was rolled back: " + std::to_string(files) +

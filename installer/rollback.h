@@ -26,6 +26,8 @@ public:
     void NoteEntry(const std::string& storedName);
     // An existing destination, moved aside before it is replaced. False when it cannot be.
     bool MoveAside(const std::string& path);
+    // An entry that failed left no file of its own: the one it was to replace goes back.
+    void EntryFailed(const std::string& storedName);
     // Before the finishing sequence: a copy of the record and the registry values it changes.
     void FinishingStarts(const std::string& recordName);
     // The run has finished: the files moved aside go.

@@ -36,9 +36,14 @@ std::string StartMenuPath(const std::string& name) {
 // progress report; before that, atReport runs in each report with its number.
 class CancelledRun {
 public:
-    explicit CancelledRun(int cancelAt, std::function<void(int)> atReport = nullptr)
+    explicit CancelledRun(int cancelAt, std::function<void(int)> atReport = nullptr,
+                          const char* zip = "payload.zip")
         : menu_("Tarnwick rollback " + std::to_string(GetTickCount())) {
-        payload_.SetFileName(testpaths::TestData("payload.zip"));
+        payload_.SetFileName(testpaths::TestData(zip));
+        payload_.OnProcessItemFailure = [this](TObject*, TAbArchiveItem* item, TAbProcessType,
+                                               TAbErrorClass errorClass, int32_t errorCode) {
+            run_.ItemFailed(*item, errorClass, errorCode);
+        };
         run_.PayloadVersion = "2.26";
         payload_.OnArchiveProgress = [this, cancelAt, atReport](TObject*, uint8_t p, bool& abort) {
             ++reports_;
@@ -49,14 +54,15 @@ public:
     }
     ~CancelledRun() { DeleteTree(StartMenuPath(menu_)); }
 
-    void Run(const std::string& folder) {
+    void Run(const std::string& folder, bool finishes = false) {
         TScriptedDialogs dialogs;
         ScopedDialogs scoped(dialogs);
         dialogs.DefaultAnswer = mrYes; // create the folder
+        run_.OpenReadme = false;
         ASSERT_TRUE(run_.Begin(folder, menu_));
         run_.Extract();
-        EXPECT_NE(run_.WizardState, uint32_t(setup::wsFinished));
-        EXPECT_FALSE(PathExists(StartMenuPath(menu_)));
+        EXPECT_EQ(run_.WizardState == setup::wsFinished, finishes);
+        EXPECT_EQ(PathExists(StartMenuPath(menu_)), finishes);
     }
     std::vector<std::string> Warnings;
 
@@ -134,6 +140,24 @@ TEST(Rollback, CancelledReinstallRestoresTheOldInstallation) {
     run.Run(folder);
     EXPECT_TRUE(replacedAside) << "the old files wait moved aside during the run";
     ExpectOldInstallation(folder, record);
+}
+
+// A re-installation whose entry fails keeps the file that entry was to replace.
+TEST(Rollback, AFailedEntryKeepsTheFileItWasToReplace) {
+    RegistrySandbox registry;
+    registry.Keep(tarnwick::EnvironmentKey, tarnwick::PathValue);
+    registry.Clear("SOFTWARE\\Quarnel");
+    registry.Clear(tarnwick::AppsEntryKey);
+    ScratchFolder target;
+    const std::string folder = target / "inst";
+    LayOutOldInstallation(folder);
+    CancelledRun run(0, nullptr, "badentry.zip");
+    run.Run(folder, true);
+    EXPECT_EQ(ReadWholeFile(folder + "\\bin\\tarnsh.exe"), kOldTool);
+    EXPECT_EQ(ReadWholeFile(folder + "\\Uninstall.exe"), "uninstaller");
+    EXPECT_FALSE(PathExists(folder + "\\" + setup::ReplacedFolderName));
+    ASSERT_EQ(run.Warnings.size(), 1u);
+    EXPECT_EQ(run.Warnings[0].rfind("Could not extract bin/tarnsh.exe", 0), 0u) << run.Warnings[0];
 }
 
 // The finishing sequence writes the record and the registry values; a run that fails after
