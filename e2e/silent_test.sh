@@ -76,6 +76,28 @@ winfolder="C:\\Program Files\\Tarnwick$version"
 inst=$(unixpath "$winfolder")
 menuname="Tarnwick-win v$version"
 
+# ---- an older version beside a registered newer one keeps the newer one's entry ----
+newerdir='C:\Program Files\Tarnwick Newer'
+versions_saved=$(regvalue "$prodkey" Versions | sed 's/^REG_SZ //')
+wine reg add "$prodkey" /v Versions /t REG_SZ /d "$versions_saved;99" /f >/dev/null
+wine reg add "$prodkey" /v InstallPath /t REG_SZ /d "$newerdir" /f >/dev/null
+wine reg add "$appskey" /v DisplayName /t REG_SZ /d 'Tarnwick 99' /f >/dev/null
+wine reg add "$appskey" /v InstallLocation /t REG_SZ /d "$newerdir" /f >/dev/null
+check "an older version beside a newer one: exit code 0" \
+    exits_with 0 'C:\dist\setup.exe /S /D=C:\Program Files\Tarnwick Older'
+check "  the newer one keeps its InstallPath" \
+    test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ $newerdir"
+check "  and its Apps & Features entry" \
+    test "$(entry_value DisplayName)|$(entry_value InstallLocation)" = "Tarnwick 99|$newerdir"
+check "  the older one removed by its Uninstall.exe /S" \
+    exits_with 0 --wait-children '"C:\Program Files\Tarnwick Older\Uninstall.exe" /S'
+check "  the newer one's entry is still there" \
+    test "$(entry_value DisplayName)|$(entry_value InstallLocation)" = "Tarnwick 99|$newerdir"
+wine reg delete "$appskey" /f >/dev/null
+wine reg add "$prodkey" /v Versions /t REG_SZ /d "$versions_saved" /f >/dev/null
+wine reg add "$prodkey" /v InstallPath /t REG_SZ /d '' /f >/dev/null
+rm -rf "$(unixpath 'C:\Program Files\Tarnwick Older')"
+
 # ---- runs that end without installing: exit code, log, and nothing left behind ----
 versions_before=$(regvalue "$prodkey" Versions)
 path_then=$(regvalue "$envkey" Path)

@@ -36,7 +36,9 @@ void RunFinishingSequence(const TExtractedInstallation& installation, const Warn
                             warn);
     }
     UpdateRegistryValue(tarnwick::ProductKey, tarnwick::VersionsValue, version, true, false, warn);
-    WriteAppsEntry(folder, version, installation.SizeKB, warn);
+    // The entry follows the search path and InstallPath: an older version that keeps a newer
+    // one's leaves that one its entry, which uninstalling the older would otherwise lose.
+    if (updateEnvironment) WriteAppsEntry(folder, version, installation.SizeKB, warn);
 
     BroadcastSettingChange("Environment", 5000);
     if (installation.OpenReadme)

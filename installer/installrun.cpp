@@ -1,5 +1,6 @@
 #include "installer/installrun.h"
 
+#include "classlib/exceptions.h"
 #include "classlib/fileservices.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
@@ -8,6 +9,7 @@
 #include "installer/appsentry.h"
 #include "installer/finishing.h"
 #include "installer/folderowner.h"
+#include "installer/folderrights.h"
 #include "installer/questions.h"
 #include "installer/shortcuts.h"
 #include "installer/startmenuname.h"
@@ -30,6 +32,16 @@ TInstallRun::TInstallRun(TAbUnZipper& payload, TInstallView view, WarningSink wa
     // the box, /S answers it.
     payload_.VolumePrompt = [](const std::string& text, const std::string& caption) {
         return Dialogs().ShowMessageBox(text, caption, MB_OKCANCEL | MB_TASKMODAL) == IDOK;
+    };
+    // Each entry's file and folders are noted before they are made, and a file it replaces is
+    // moved aside first: a roll-back takes exactly these and puts back what was there.
+    payload_.OnConfirmProcessItem = [this](TObject*, TAbArchiveItem* item, TAbProcessType, bool&) {
+        if (extracting_) rollback_.NoteEntry(item->GetFileName());
+    };
+    payload_.OnConfirmOverwrite = [this](std::string& name, bool& confirm) {
+        if (!extracting_ || rollback_.MoveAside(name)) return;
+        confirm = false;
+        warn_("Could not replace " + name);
     };
 }
 
@@ -87,6 +99,9 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
             return false;
         }
         rollback_.NoteFolderCreated(folder_);
+        if (!BelowProgramFiles(folder_))
+            if (const uint32_t code = GiveProgramFilesRights(folder_))
+                warn_("Could not set the rights of " + folder_ + ": " + SysErrorMessage(code));
     }
     startMenuPath_ = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + "\\" + startMenuName;
     if (!MakeStartMenuFolder(startMenuPath_) ||
@@ -96,7 +111,9 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
     }
     WizardState = wsInstalling;
     Show(1);
-    rollback_.Begin(folder_);
+    if (const int restored = rollback_.Begin(folder_, tarnwick::InstallLogName))
+        warn_("An interrupted installation was found: " + std::to_string(restored) +
+              " files it had replaced were put back first.");
     return true;
 }
 
@@ -135,10 +152,12 @@ void TInstallRun::RollBack() {
 }
 
 void TInstallRun::FinishInstallation() {
+    rollback_.FinishingStarts(tarnwick::RecordFileName);
     RunFinishingSequence({folder_, startMenuPath_, payload_.LogFile(), PayloadVersion,
                           PayloadKilobytes(payload_), OpenReadme},
                          warn_);
     FinishPending = false;
+    rollback_.Commit(); // only now may the replaced files go
 }
 
 void TInstallRun::ConfigureFonts() {
@@ -180,6 +199,7 @@ void TInstallRun::ItemProgress(const TAbArchiveItem& item) {
 // ends on an unqualified success.
 void TInstallRun::ItemFailed(const TAbArchiveItem& item, TAbErrorClass errorClass,
                              int32_t errorCode) {
+    rollback_.EntryFailed(item.GetFileName());
     std::string text = AbItemFailureText(errorClass, errorCode);
     // Damaged data, a wrong password, a legacy decoder's failure: the archive's own text.
     if (text.empty() && payload_.Archive) text = payload_.Archive->LastFailureMessage;

@@ -1,5 +1,8 @@
 #include "installer/rollback.h"
 
+#include "classlib/widetext.h"
+#include "common/win32/reparsepoints.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,48 +11,211 @@ namespace setup {
 
 namespace {
 
-std::string Upper(std::string s) {
-    if (!s.empty()) CharUpperBuffA(&s[0], static_cast<DWORD>(s.size()));
-    return s;
+std::wstring Wide(const std::string& path) {
+    return ToWideText(path);
 }
 
-// Every file and folder below folder, as paths relative to it; folders end in '\'.
-void Walk(const std::string& folder, const std::string& relative, std::vector<std::string>& out) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\" + relative + "*").c_str(), &data);
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    const std::wstring wa = Wide(a), wb = Wide(b);
+    return CompareStringOrdinal(wa.c_str(), int(wa.size()), wb.c_str(), int(wb.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return SameName(n, name); });
+}
+
+// A stored name that the extraction places below the folder: the extraction refuses the others.
+bool StaysBelow(const std::string& relative) {
+    if (relative.empty() || relative[0] == '\\' || relative.find(':') != std::string::npos)
+        return false;
+    const std::string padded = "\\" + relative + "\\";
+    return padded.find("\\..\\") == std::string::npos;
+}
+
+// Every file and folder below folder as paths relative to it, folders after their content;
+// links are listed, never entered. Wide throughout: the names come from the file system.
+void Walk(const std::wstring& folder, const std::wstring& relative,
+          std::vector<std::wstring>& files, std::vector<std::wstring>& folders) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back(relative + name + "\\");
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                Walk(folder, relative + name + "\\", out);
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const DWORD attributes = data.dwFileAttributes;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            Walk(folder, relative + name + L"\\", files, folders);
+            folders.push_back(relative + name);
         } else {
-            out.push_back(relative + name);
+            files.push_back(relative + name);
         }
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
+}
+
+bool DeleteOneFile(const std::wstring& wide) {
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(wide.c_str()) || RemoveDirectoryW(wide.c_str()); // a folder link
+}
+
+// A rename over whatever is there; a read-only destination gives way.
+bool MoveReplacing(const std::wstring& wideFrom, const std::wstring& wideTo) {
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    SetFileAttributesW(wideTo.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// The folders of relative's path below folder, made where missing.
+void MakeParents(const std::wstring& folder, const std::wstring& relative) {
+    for (size_t end = relative.find(L'\\'); end != std::wstring::npos;
+         end = relative.find(L'\\', end + 1))
+        CreateDirectoryW((folder + L"\\" + relative.substr(0, end)).c_str(), nullptr);
+}
+
+// Removes the files below folder (keep: false) and then each folder that is empty.
+void ClearReplacedFolder(const std::string& path, bool keepFiles) {
+    if (tarnwick::IsReparsePoint(path)) return;
+    const std::wstring folder = Wide(path);
+    std::vector<std::wstring> files, folders;
+    Walk(folder, L"", files, folders);
+    if (!keepFiles)
+        for (const std::wstring& f : files) DeleteOneFile(folder + L"\\" + f);
+    for (const std::wstring& f : folders) RemoveDirectoryW((folder + L"\\" + f).c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace
 
-void TInstallRollback::Begin(const std::string& folder) {
-    folder_ = folder;
-    before_.clear();
-    std::vector<std::string> paths;
-    Walk(folder, "", paths);
-    for (const std::string& p : paths) before_.insert(Upper(p));
+// A finished run's replaced files on their way out.
+constexpr const char* DiscardedSuffix = ".done";
+
+std::string TInstallRollback::Replaced(const std::string& relative) const {
+    return folder_ + "\\" + ReplacedFolderName + "\\" + relative;
 }
 
 void TInstallRollback::NoteFolderCreated(const std::string& folder) {
     created_.push_back(folder);
 }
 
+int TInstallRollback::Begin(const std::string& folder, const std::string& logName) {
+    folder_ = folder;
+    files_.clear();
+    folders_.clear();
+    moved_.clear();
+    registry_ = TRegistrySnapshot();
+    // A killed run's replaced files go back where they were, over what it had put there.
+    int restored = 0;
+    const std::string replaced = folder_ + "\\" + ReplacedFolderName;
+    if (Exists(replaced) && !tarnwick::IsReparsePoint(replaced)) {
+        const std::wstring from = Wide(replaced), to = Wide(folder_);
+        std::vector<std::wstring> files, folders;
+        Walk(from, L"", files, folders);
+        for (const std::wstring& f : files) {
+            if (tarnwick::CrossesReparsePoint(to, f)) continue;
+            MakeParents(to, f);
+            if (MoveReplacing(from + L"\\" + f, to + L"\\" + f)) ++restored;
+        }
+        ClearReplacedFolder(replaced, true);
+    }
+    ClearReplacedFolder(replaced + DiscardedSuffix, false); // a finished run's, left over
+    const std::string log = folder_ + "\\" + logName;
+    if (!Exists(log))
+        files_.push_back(logName);
+    else
+        MoveAside(log);
+    return restored;
+}
+
+void TInstallRollback::NoteEntry(const std::string& storedName) {
+    std::string relative = storedName;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    if (folder_.empty() || !StaysBelow(relative)) return;
+    for (size_t end = relative.find('\\'); end != std::string::npos;
+         end = relative.find('\\', end + 1)) {
+        const std::string parent = relative.substr(0, end);
+        if (!Contains(folders_, parent) && !Exists(folder_ + "\\" + parent))
+            folders_.push_back(parent);
+    }
+    if (relative.back() != '\\' && !Exists(folder_ + "\\" + relative) &&
+        !Contains(files_, relative))
+        files_.push_back(relative);
+}
+
+bool TInstallRollback::MoveAside(const std::string& path) {
+    const std::string prefix = folder_ + "\\";
+    if (folder_.empty() || path.size() <= prefix.size() ||
+        !SameName(path.substr(0, prefix.size()), prefix))
+        return false;
+    const std::string relative = path.substr(prefix.size());
+    // Replaced twice in one run: the first file moved aside is the one to keep.
+    if (Contains(moved_, relative)) return true;
+    if (tarnwick::CrossesReparsePoint(folder_, relative)) return false;
+    const std::string replaced = folder_ + "\\" + ReplacedFolderName;
+    if (CreateDirectoryW(Wide(replaced).c_str(), nullptr))
+        SetFileAttributesW(Wide(replaced).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    MakeParents(Wide(replaced), Wide(relative));
+    if (!MoveFileExW(Wide(path).c_str(), Wide(Replaced(relative)).c_str(), 0)) return false;
+    moved_.push_back(relative);
+    if (!Contains(files_, relative)) files_.push_back(relative);
+    return true;
+}
+
+void TInstallRollback::EntryFailed(const std::string& storedName) {
+    std::string relative = storedName;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const auto at = std::find_if(moved_.begin(), moved_.end(),
+                                 [&](const std::string& m) { return SameName(m, relative); });
+    const std::string path = folder_ + "\\" + relative;
+    if (at == moved_.end() || Exists(path) || !MoveReplacing(Wide(Replaced(*at)), Wide(path)))
+        return;
+    moved_.erase(at);
+    const auto made = std::find_if(files_.begin(), files_.end(),
+                                   [&](const std::string& f) { return SameName(f, relative); });
+    if (made != files_.end()) files_.erase(made);
+}
+
+void TInstallRollback::FinishingStarts(const std::string& recordName) {
+    const std::string record = folder_ + "\\" + recordName;
+    if (!Exists(record)) {
+        if (!Contains(files_, recordName)) files_.push_back(recordName);
+    } else if (!Contains(moved_, recordName)) {
+        // Rewritten in place by the profile routines: a copy is what can be put back.
+        const std::string replaced = folder_ + "\\" + ReplacedFolderName;
+        if (CreateDirectoryW(Wide(replaced).c_str(), nullptr))
+            SetFileAttributesW(Wide(replaced).c_str(), FILE_ATTRIBUTE_HIDDEN);
+        if (CopyFileW(Wide(record).c_str(), Wide(Replaced(recordName)).c_str(), FALSE))
+            moved_.push_back(recordName);
+    }
+    registry_.Take();
+}
+
+void TInstallRollback::Commit() {
+    // Renamed first, in one step: a folder of replaced files left by a failed deletion must
+    // never be taken by the next run for a killed run's and put back over this installation.
+    const std::string replaced = folder_ + "\\" + ReplacedFolderName;
+    const std::string discarded = replaced + DiscardedSuffix;
+    if (Exists(replaced))
+        ClearReplacedFolder(
+            MoveFileExW(Wide(replaced).c_str(), Wide(discarded).c_str(), 0) ? discarded : replaced,
+            false);
+    files_.clear();
+    folders_.clear();
+    moved_.clear();
+    created_.clear();
+    registry_ = TRegistrySnapshot();
+}
+
 int TInstallRollback::RemoveCreated() {
     int removed = 0;
     for (auto f = created_.rbegin(); f != created_.rend(); ++f)
-        if (RemoveDirectoryA(f->c_str())) ++removed;
+        if (RemoveDirectoryW(Wide(*f).c_str())) ++removed;
     created_.clear();
     return removed;
 }
@@ -59,28 +225,40 @@ void TInstallRollback::RemoveCreatedFolders() {
 }
 
 std::string TInstallRollback::RollBack() {
-    std::vector<std::string> now, folders;
-    // Without Begin there is nothing extracted to compare; an empty folder_ would walk the root.
-    if (!folder_.empty()) Walk(folder_, "", now);
-    int files = 0, removedFolders = 0;
-    for (const std::string& p : now) {
-        if (before_.count(Upper(p))) continue;
-        if (p.back() == '\\') {
-            folders.push_back(p);
-            continue;
-        }
-        const std::string path = folder_ + "\\" + p;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileA(path.c_str())) ++files;
+    int files = 0, folders = 0, restored = 0, kept = 0;
+    // Nothing is deleted through a link planted below the folder during the run.
+    for (auto f = files_.rbegin(); f != files_.rend(); ++f)
+        if (!tarnwick::CrossesReparsePoint(folder_, *f) && DeleteOneFile(Wide(folder_ + "\\" + *f)))
+            ++files;
+    for (const std::string& m : moved_) {
+        if (!tarnwick::CrossesReparsePoint(folder_, m) &&
+            MoveReplacing(Wide(Replaced(m)), Wide(folder_ + "\\" + m)))
+            ++restored;
+        else
+            ++kept;
     }
-    // Children are longer than their parents.
-    std::sort(folders.begin(), folders.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& p : folders)
-        if (RemoveDirectoryA((folder_ + "\\" + p).c_str())) ++removedFolders;
-    removedFolders += RemoveCreated();
-    return "The installation was rolled back: " + std::to_string(files) + " files and " +
-           std::to_string(removedFolders) + " folders it had made were removed.";
+    registry_.Restore();
+    // Children were noted after their parents.
+    for (auto f = folders_.rbegin(); f != folders_.rend(); ++f)
+        if (!tarnwick::CrossesReparsePoint(folder_, *f) &&
+            RemoveDirectoryW(Wide(folder_ + "\\" + *f).c_str()))
+            ++folders;
+    // What could not be put back stays moved aside, for the next run to put back.
+    if (!folder_.empty() && Exists(folder_ + "\\" + ReplacedFolderName))
+        ClearReplacedFolder(folder_ + "\\" + ReplacedFolderName, true);
+    folders += RemoveCreated();
+    std::string text = "The installation was rolled back: " + std::to_string(files) +
+                       " files and " + std::to_string(folders) +
+                       " folders it had made were removed";
+    if (restored) text += ", " + std::to_string(restored) + " files it had replaced were put back";
+    if (kept)
+        text += "; " + std::to_string(kept) + " replaced files could not be put back and wait in " +
+                folder_ + "\\" + ReplacedFolderName;
+    files_.clear();
+    folders_.clear();
+    moved_.clear();
+    registry_ = TRegistrySnapshot();
+    return text + ".";
 }
 
 } // namespace setup

@@ -7,6 +7,7 @@
 #include "common/installlog.h"
 #include "common/shortcuttable.h"
 #include "common/win32/installini.h"
+#include "common/win32/reparsepoints.h"
 #include "uninstaller/appsentrycleanup.h"
 #include "uninstaller/registrycleanup.h"
 #include "uninstaller/removalguards.h"
@@ -43,8 +44,12 @@ void TForm1::FileTick() {
     Label4.SetCaption("Deleting :" + path);
     ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
 
-    // An entry that climbs out of the folder (or names another drive) is never deleted.
-    const bool inside = uninstall::EntryStaysInside(entry);
+    // An entry that climbs out of the folder (or names another drive) is never deleted, nor
+    // one reached through a link below the folder: a junction planted there would lead out.
+    std::string relative = entry;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const bool inside = uninstall::EntryStaysInside(entry) &&
+                        !tarnwick::CrossesReparsePoint(InstallationFolder, relative);
     const bool deleted = inside && DeleteFileA(path.c_str());
     Memo3.Lines.Add(path + (deleted ? " OK" : " ????"));
     if (!inside) return;

@@ -149,8 +149,14 @@ TEST_F(SilentInstallTest, AnswersKeepTheUsersDataAndSettings) {
         ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Quarnel\\Tarnwick", true));
         reg.WriteString("Versions", ";99.0");
         reg.WriteString("InstallPath", "C:\\Newer");
+        ASSERT_TRUE(reg.OpenKey("\\" + std::string(tarnwick::AppsEntryKey), true));
+        reg.WriteString("DisplayName", "Tarnwick 99.0");
+        reg.WriteString("InstallLocation", "C:\\Newer");
     }
     ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
+    // ...and so is its entry in the list of installed programs.
+    EXPECT_EQ(Value("DisplayName"), "Tarnwick 99.0");
+    EXPECT_EQ(Value("InstallLocation"), "C:\\Newer");
     EXPECT_NE(Log().find(std::string("Question: ") + setup::kEnvironmentQuestion + " -> No"),
               std::string::npos)
         << Log();

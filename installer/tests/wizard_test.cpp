@@ -431,6 +431,10 @@ TEST_F(WizardTest, ReinstallAsksTwiceAndAppendsTheVersionAgain) {
     ASSERT_NE(text.find(entry), std::string::npos) << text;
     EXPECT_EQ(text.find(entry), text.rfind(entry)); // removed, then added once
     EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.26;2.26");
+    // The files it replaced were moved aside during the run and are gone now it has finished.
+    EXPECT_EQ(ReadWholeFile(target / "inst\\bin\\tarnsh.exe"), "tool\r\n");
+    EXPECT_FALSE(PathExists(target / "inst\\~SetupReplaced"));
+    EXPECT_FALSE(PathExists(target / "inst\\~SetupReplaced.done"));
 }
 
 TEST_F(WizardTest, NewerRegisteredVersionAndNoKeepsTheEnvironment) {

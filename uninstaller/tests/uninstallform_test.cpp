@@ -1,3 +1,4 @@
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
@@ -267,6 +268,27 @@ TEST_F(UninstallForm, EntriesLeavingTheFolderAreNotDeleted) {
     RunToEnd(form);
     EXPECT_TRUE(PathExists(inst.root / "outside.txt"));
     EXPECT_TRUE(PathExists(inst.root.Path()));
+}
+
+// A link planted below the folder (here a symbolic link to a folder outside it) is never
+// followed: the logged file reached through it stays, as does the folder it leads to.
+TEST_F(UninstallForm, EntriesReachedThroughALinkAreNotDeleted) {
+    CreateDirectoryW(ToWideText(inst.root / "elsewhere").c_str(), nullptr);
+    WriteWholeFile(inst.root / "elsewhere\\a.exe", "not ours");
+    if (!CreateSymbolicLinkW(ToWideText(inst.folder + "\\bin").c_str(),
+                             ToWideText(inst.root / "elsewhere").c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "no symbolic links here: " << GetLastError();
+    inst.Add("readme.txt");
+    inst.WriteRecord();
+    inst.WriteLog({"bin/a.exe", "readme.txt"});
+    TForm1* form = Start();
+    form->Button1Click();
+    for (int i = 0; i < 3; ++i) form->Timer1Timer();
+    EXPECT_EQ(form->Memo3.Lines[1], inst.folder + "\\bin\\a.exe ????");
+    EXPECT_EQ(form->Memo3.Lines[2], inst.folder + "\\readme.txt OK");
+    RunToEnd(form);
+    EXPECT_EQ(ReadWholeFile(inst.root / "elsewhere\\a.exe"), "not ours");
 }
 
 TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript) {
