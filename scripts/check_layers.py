@@ -33,6 +33,7 @@ LAYERS = {
     "archive/codec": ("archive_codec", ["archive/base", "classlib"]),
     "archive/codec/legacy": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
     "archive/codec/bzip2": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
+    "archive/codec/lzma": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
     "archive/model": ("archive_model", ["archive/base", "classlib"]),
     "archive/zip": (
         "archive_zip",
@@ -41,6 +42,7 @@ LAYERS = {
             "archive/codec",
             "archive/codec/legacy",
             "archive/codec/bzip2",
+            "archive/codec/lzma",
             "archive/base",
             "classlib",
         ],
@@ -91,6 +93,7 @@ PUBLIC = {
     ],
     "archive/codec/legacy": ["archive/codec/legacy/legacydecoder.h"],
     "archive/codec/bzip2": ["archive/codec/bzip2/bzip2.h"],
+    "archive/codec/lzma": ["archive/codec/lzma/lzma.h"],
 }
 
 # Includes that break the rules today, each with why it stays for now: (file, include).

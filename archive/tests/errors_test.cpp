@@ -46,16 +46,10 @@ TEST(Messages, MethodNamesByCompressionMethod) {
     struct {
         uint32_t method;
         const char* name;
-    } cases[] = {{0, "Stored"},
-                 {1, "Shrunk"},
-                 {5, "Reduced"},
-                 {6, "Imploded"},
-                 {8, "Deflated"},
-                 {9, "Enhanced Deflation"},
-                 {11, "Best Method"},
-                 {12, "BZip2"},
-                 {13, ""},
-                 {99, ""}};
+    } cases[] = {{0, "Stored"},       {1, "Shrunk"},   {5, "Reduced"},
+                 {6, "Imploded"},     {8, "Deflated"}, {9, "Enhanced Deflation"},
+                 {11, "Best Method"}, {12, "BZip2"},   {13, ""},
+                 {14, "LZMA"},        {99, ""}};
     for (const auto& c : cases) EXPECT_EQ(AbMethodName(c.method), c.name) << c.method;
 }
 

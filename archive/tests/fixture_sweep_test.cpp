@@ -146,7 +146,8 @@ TEST(FixtureSweep, EveryVerifiedEntryTestsAndDecodesUnsupportedOnesFailCleanly) 
             failure.clear();
             z.TestAt(i);
             const Difference* d = FindDifference(path, i);
-            const bool modernMethod = item.CompressionMethod() == cmBZip2;
+            const bool modernMethod =
+                item.CompressionMethod() == cmBZip2 || item.CompressionMethod() == cmLZMA;
             if ((item.VersionNeededToExtract() & 0xFF) > 21 && !modernMethod) {
                 // zip64, AES, strong encryption: the entry fails on its own.
                 EXPECT_EQ(failure, AbStrRes(AbZipVersionNeeded));

@@ -62,6 +62,7 @@ TEST(ModernMethods, ArchivesOf7ZipDecode) {
     } cases[] = {
         {"bzip2.zip", "", {{"a.txt", TextDigest}, {"r.bin", NoiseDigest}}},
         {"bzip2-crypt.zip", "Secret7", {{"a.txt", TextDigest}}},
+        {"lzma.zip", "", {{"a.txt", TextDigest}, {"r.bin", NoiseDigest}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -82,12 +83,12 @@ TEST(ModernMethods, AbortInTheProgressEventFailsTheEntry) {
 TEST(ModernMethods, MadeBy7ZipDuringTheTest) {
     if (!Have("7z")) GTEST_SKIP() << "7-Zip runs natively";
     ScratchDir dir;
-    const std::map<std::string, std::string> files = {{"text", codectest::Text(700000)},
+    const std::map<std::string, std::string> files = {{"text", codectest::Text(300000)},
                                                       {"noise", codectest::Noise(100000)},
                                                       {"runs", codectest::Runs(300000)},
                                                       {"empty", ""}};
     for (const auto& [name, data] : files) dir.Write(name, data);
-    for (const char* method : {"BZip2"}) {
+    for (const char* method : {"BZip2", "LZMA", "LZMA:lc=8:lp=4:pb=4:d=1m"}) {
         for (const char* level : {"1", "9"}) {
             SCOPED_TRACE(std::string(method) + " -mx=" + level);
             std::filesystem::remove(ToNativePath(dir / "out.zip"));

@@ -7,6 +7,7 @@
 #include "archive/codec/inflate.h"
 #include "archive/codec/inflateerrors.h"
 #include "archive/codec/legacy/legacydecoder.h"
+#include "archive/codec/lzma/lzma.h"
 #include "archive/codec/zipcrypt.h"
 #include "archive/zip/bitbucket.h"
 #include "archive/zip/entrysink.h"
@@ -39,9 +40,10 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
     UnzipEntry(zip, item, *OutStream);
 }
 
-// bzip2 entries declare the version that brought their method (4.6).
+// bzip2 and LZMA entries declare the version that brought their method (4.6, 6.3).
 static void CheckVersion(const TAbZipItem& item) {
-    const int newest = item.CompressionMethod() == cmBZip2 ? 46 : 21;
+    const TAbZipCompressionMethod method = item.CompressionMethod();
+    const int newest = method == cmBZip2 ? 46 : method == cmLZMA ? 63 : 21;
     if ((item.VersionNeededToExtract() & 0xFF) > newest) throw EAbZipVersion();
 }
 
@@ -98,7 +100,8 @@ static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& dest) {
     case cmStored: crc = UnzipStored(zip, item, out, checkValue); break;
     case cmDeflated:
     case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue); break;
-    case cmBZip2: crc = UnzipModern(zip, item, out, checkValue); break;
+    case cmBZip2:
+    case cmLZMA: crc = UnzipModern(zip, item, out, checkValue); break;
     default: crc = UnzipLegacy(zip, item, out, checkValue); break;
     }
     out.CheckComplete();
@@ -218,7 +221,7 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
     return helper.Execute();
 }
 
-// bzip2 reads whole bytes from a bounded input; an abort in the progress event raises
+// bzip2 and LZMA read whole bytes from a bounded input; an abort in the progress event raises
 // through the decoder.
 static uint32_t UnzipModern(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue) {
@@ -235,8 +238,13 @@ static uint32_t UnzipModern(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         zip.DoProgress(uint8_t(percent), abort);
         if (abort) throw EAbUserAbort();
     };
-    TAbCodecInput in(source, size, progress, "bzip2");
-    return AbBunzip2(in, out);
+    if (item.CompressionMethod() == cmBZip2) {
+        TAbCodecInput in(source, size, progress, "bzip2");
+        return AbBunzip2(in, out);
+    }
+    TAbCodecInput in(source, size, progress, "LZMA");
+    const bool endMarker = (item.ItemInfo->GeneralPurposeBitFlag & 2) != 0;
+    return AbUnLzma(in, out, item.GetUncompressedSize(), endMarker);
 }
 
 // ---- Passwords ----
