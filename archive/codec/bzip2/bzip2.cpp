@@ -5,6 +5,7 @@
 #include "archive/codec/bzip2/bzhuffman.h"
 #include "archive/codec/crc32.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -100,7 +101,6 @@ private:
         const uint32_t level = bits_.Bits(8);
         if (level < '1' || level > '9') return false;
         maxBlock_ = int32_t(level - '0') * 100000;
-        if (tt_.size() < size_t(maxBlock_)) tt_.resize(size_t(maxBlock_));
         return true;
     }
 
@@ -110,6 +110,14 @@ private:
         if (s < 0) in_.Fail("invalid Huffman code");
         bits_.Skip(length);
         return s;
+    }
+
+    // Room in tt_ for n entries: it grows with the blocks met, up to the stream's block size.
+    uint32_t* Room(int32_t n) {
+        if (size_t(n) > tt_.size())
+            tt_.resize(
+                std::min<size_t>(size_t(maxBlock_), std::max<size_t>(size_t(n), tt_.size() * 2)));
+        return tt_.data();
     }
 
     uint32_t Block();
@@ -187,7 +195,7 @@ int32_t TBzDecoder::ReadSymbols(uint32_t origPtr) {
     uint8_t mtf[256];
     for (int i = 0; i < 256; i++) mtf[i] = uint8_t(i);
     std::memset(counts_, 0, sizeof counts_);
-    uint32_t* const tt = tt_.data();
+    uint32_t* tt = tt_.data();
     const int endOfBlock = nInUse + 1;
     int32_t nblock = 0;
     int group = -1, left = 0;
@@ -209,6 +217,7 @@ int32_t TBzDecoder::ReadSymbols(uint32_t origPtr) {
         }
         if (run > 0) {
             if (run > maxBlock_ - nblock) in_.Fail("block too long");
+            tt = Room(nblock + run);
             const uint8_t uc = seqToUnseq[mtf[0]];
             counts_[uc] += uint32_t(run);
             for (int32_t k = 0; k < run; k++) tt[nblock + k] = uc;
@@ -218,6 +227,7 @@ int32_t TBzDecoder::ReadSymbols(uint32_t origPtr) {
         }
         if (s == endOfBlock) break;
         if (nblock >= maxBlock_) in_.Fail("block too long");
+        if (size_t(nblock) == tt_.size()) tt = Room(nblock + 1);
         const int n = s - 1;
         const uint8_t v = mtf[n];
         std::memmove(mtf + 1, mtf, size_t(n));
