@@ -32,10 +32,20 @@ LAYERS = {
     "archive/base": ("archive_base", ["classlib"]),
     "archive/codec": ("archive_codec", ["archive/base", "classlib"]),
     "archive/codec/legacy": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
+    "archive/codec/bzip2": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
+    "archive/codec/lzma": ("archive_codec", ["archive/codec", "archive/base", "classlib"]),
     "archive/model": ("archive_model", ["archive/base", "classlib"]),
     "archive/zip": (
         "archive_zip",
-        ["archive/model", "archive/codec", "archive/codec/legacy", "archive/base", "classlib"],
+        [
+            "archive/model",
+            "archive/codec",
+            "archive/codec/legacy",
+            "archive/codec/bzip2",
+            "archive/codec/lzma",
+            "archive/base",
+            "classlib",
+        ],
     ),
     # The component: the face of the zip reader that programs use.
     "archive": (
@@ -75,6 +85,7 @@ LAYERS = {
 PUBLIC = {
     "archive": ["archive/unzipper.h"],
     "archive/codec": [
+        "archive/codec/codecinput.h",
         "archive/codec/crc32.h",
         "archive/codec/deflatehelper.h",
         "archive/codec/inflate.h",
@@ -82,6 +93,8 @@ PUBLIC = {
         "archive/codec/zipcrypt.h",
     ],
     "archive/codec/legacy": ["archive/codec/legacy/legacydecoder.h"],
+    "archive/codec/bzip2": ["archive/codec/bzip2/bzip2.h"],
+    "archive/codec/lzma": ["archive/codec/lzma/lzma.h"],
 }
 
 # Includes that break the rules today, each with why it stays for now: (file, include).

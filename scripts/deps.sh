@@ -8,7 +8,7 @@ packages=(
     googletest
     wine64 xvfb x11-utils fonts-wine
     zlib1g-dev libdeflate-dev libisal-dev libarchive-tools
-    unzip zip p7zip-full
+    unzip zip p7zip-full bzip2 xz-utils
     clang libclang-rt-14-dev
     imagemagick poppler-utils python3 file
     qemu-system-x86 debootstrap e2fsprogs

@@ -159,6 +159,8 @@ std::string AbStrRes(int32_t code) {
 
 std::string AbMethodName(uint32_t method) {
     constexpr uint32_t lastNamed = 11;
+    if (method == 12) return "BZip2";
+    if (method == 14) return "LZMA";
     return method <= lastNamed ? AbStrRes(AbMethodNameBase + int32_t(method)) : std::string();
 }
 

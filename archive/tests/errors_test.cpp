@@ -48,7 +48,8 @@ TEST(Messages, MethodNamesByCompressionMethod) {
         const char* name;
     } cases[] = {{0, "Stored"},       {1, "Shrunk"},   {5, "Reduced"},
                  {6, "Imploded"},     {8, "Deflated"}, {9, "Enhanced Deflation"},
-                 {11, "Best Method"}, {12, ""},        {99, ""}};
+                 {11, "Best Method"}, {12, "BZip2"},   {13, ""},
+                 {14, "LZMA"},        {99, ""}};
     for (const auto& c : cases) EXPECT_EQ(AbMethodName(c.method), c.name) << c.method;
 }
 

@@ -146,8 +146,10 @@ TEST(FixtureSweep, EveryVerifiedEntryTestsAndDecodesUnsupportedOnesFailCleanly) 
             failure.clear();
             z.TestAt(i);
             const Difference* d = FindDifference(path, i);
-            if ((item.VersionNeededToExtract() & 0xFF) > 21) {
-                // zip64, bzip2, LZMA, AES, strong encryption: the entry fails on its own.
+            const bool modernMethod =
+                item.CompressionMethod() == cmBZip2 || item.CompressionMethod() == cmLZMA;
+            if ((item.VersionNeededToExtract() & 0xFF) > 21 && !modernMethod) {
+                // zip64, AES, strong encryption: the entry fails on its own.
                 EXPECT_EQ(failure, AbStrRes(AbZipVersionNeeded));
                 continue;
             }

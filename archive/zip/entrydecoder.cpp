@@ -2,10 +2,12 @@
 
 #include "archive/base/errors.h"
 #include "archive/base/messages.h"
+#include "archive/codec/bzip2/bzip2.h"
 #include "archive/codec/crc32.h"
 #include "archive/codec/inflate.h"
 #include "archive/codec/inflateerrors.h"
 #include "archive/codec/legacy/legacydecoder.h"
+#include "archive/codec/lzma/lzma.h"
 #include "archive/codec/zipcrypt.h"
 #include "archive/zip/bitbucket.h"
 #include "archive/zip/entrysink.h"
@@ -24,6 +26,8 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
                               uint32_t checkValue);
 static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                             uint32_t checkValue);
+static uint32_t UnzipModern(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                            uint32_t checkValue);
 static void TryPasswords(TAbZipArchive& zip, bool triesLastAnswer,
                          const std::function<bool(const std::string&)>& attempt);
 static std::unique_ptr<TAbDfDecryptStream> OpenDecryptStream(TAbZipArchive& zip,
@@ -36,8 +40,11 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
     UnzipEntry(zip, item, *OutStream);
 }
 
+// bzip2 and LZMA entries declare the version that brought their method (4.6, 6.3).
 static void CheckVersion(const TAbZipItem& item) {
-    if ((item.VersionNeededToExtract() & 0xFF) > 21) throw EAbZipVersion();
+    const TAbZipCompressionMethod method = item.CompressionMethod();
+    const int newest = method == cmBZip2 ? 46 : method == cmLZMA ? 63 : 21;
+    if ((item.VersionNeededToExtract() & 0xFF) > newest) throw EAbZipVersion();
 }
 
 static std::string UpToNul(const std::string& s) {
@@ -93,6 +100,8 @@ static void UnzipEntry(TAbZipArchive& zip, TAbZipItem& item, TStream& dest) {
     case cmStored: crc = UnzipStored(zip, item, out, checkValue); break;
     case cmDeflated:
     case cmEnhancedDeflated: crc = UnzipDeflated(zip, item, out, checkValue); break;
+    case cmBZip2:
+    case cmLZMA: crc = UnzipModern(zip, item, out, checkValue); break;
     default: crc = UnzipLegacy(zip, item, out, checkValue); break;
     }
     out.CheckComplete();
@@ -210,6 +219,32 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
                     item.GetUncompressedSize(), item.DictionarySize(), item.ShannonFanoTreeCount());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
     return helper.Execute();
+}
+
+// bzip2 and LZMA read whole bytes from a bounded input; an abort in the progress event raises
+// through the decoder.
+static uint32_t UnzipModern(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
+                            uint32_t checkValue) {
+    std::unique_ptr<TAbDfDecryptStream> decrypt;
+    TStream* source = zip.Stream;
+    int64_t size = item.GetCompressedSize();
+    if (item.GetIsEncrypted()) {
+        decrypt = OpenDecryptStream(zip, checkValue);
+        source = decrypt.get();
+        size -= 12; // the encryption header
+    }
+    auto progress = [&zip](int32_t percent) {
+        bool abort = false;
+        zip.DoProgress(uint8_t(percent), abort);
+        if (abort) throw EAbUserAbort();
+    };
+    if (item.CompressionMethod() == cmBZip2) {
+        TAbCodecInput in(source, size, progress, "bzip2");
+        return AbBunzip2(in, out);
+    }
+    TAbCodecInput in(source, size, progress, "LZMA");
+    const bool endMarker = (item.ItemInfo->GeneralPurposeBitFlag & 2) != 0;
+    return AbUnLzma(in, out, item.GetUncompressedSize(), endMarker);
 }
 
 // ---- Passwords ----

@@ -32,7 +32,9 @@ enum TAbZipCompressionMethod : uint8_t {
     cmDeflated,
     cmEnhancedDeflated,
     cmDCLImploded,
-    cmBestMethod
+    cmBestMethod,
+    cmBZip2 = 12,
+    cmLZMA = 14
 };
 enum TAbZipDeflationOption { doInvalid, doNormal, doMaximum, doFast, doSuperFast };
 enum TAbZipHostOS : uint8_t { hosDOS = 0 };
