@@ -2,6 +2,7 @@
 
 #include "classlib/exceptions.h"
 #include "classlib/fileservices.h"
+#include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
 #include "common/installlog.h"
@@ -10,12 +11,14 @@
 #include "installer/finishing.h"
 #include "installer/folderowner.h"
 #include "installer/folderrights.h"
+#include "installer/payloadsource.h"
 #include "installer/questions.h"
 #include "installer/shortcuts.h"
 #include "installer/startmenuname.h"
 #include "installer/versions.h"
 #include "installer/versionsources.h"
 
+#include <optional>
 #include <utility>
 
 namespace setup {
@@ -50,10 +53,22 @@ void TInstallRun::Show(int page) const {
 }
 
 bool TInstallRun::OpenPayload(const std::string& programFolder) {
+    return OpenPayload(programFolder, Application->ExeName());
+}
+
+bool TInstallRun::OpenPayload(const std::string& programFolder, const std::string& moduleFile) {
     WizardState = wsWelcome;
     FinishPending = false;
-    PayloadVersion = ReadPayloadVersion(programFolder, warn_);
     const std::string payload = programFolder + "Tarnwick.zip";
+    // The payload beside the program wins; without one, the one appended to the program.
+    if (!FileServices::FileExists(payload)) {
+        if (std::optional<TAppendedPayload> appended = FindAppendedPayload(moduleFile)) {
+            PayloadVersion = appended->Version;
+            payload_.SetFileName(moduleFile);
+            return true;
+        }
+    }
+    PayloadVersion = ReadPayloadVersion(programFolder, warn_);
     if (!FileServices::FileExists(payload)) {
         ShowMessage("Installer could not locate the Tarnwick zip file");
         return false;

@@ -43,7 +43,10 @@ public:
 
     // Reads the payload's version and opens Tarnwick.zip in programFolder (with its trailing
     // '\'). False, after the message, when there is no payload; an unreadable one raises.
+    // Without Tarnwick.zip there, the payload appended to moduleFile (the running program by
+    // default) is opened, with the version its trailer records.
     bool OpenPayload(const std::string& programFolder);
+    bool OpenPayload(const std::string& programFolder, const std::string& moduleFile);
     // The names proposed from the payload's version.
     std::string ProposedFolder() const;
     std::string ProposedStartMenuName() const;

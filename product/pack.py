@@ -55,7 +55,7 @@ def shortcut_targets():
     return [row.replace("\\\\", "\\").lstrip("\\").replace("\\", "/") for row in rows]
 
 
-def sources(build, version, with_uninstaller):
+def sources(build, version, with_uninstaller, uninstaller=None):
     """(relative path, bytes or source file) of every file the shortcut table names.
 
     Fails before anything is written when a program is not built."""
@@ -65,7 +65,7 @@ def sources(build, version, with_uninstaller):
         base, ext = os.path.splitext(name)
         if target == "Uninstall.exe":
             if not with_uninstaller: continue
-            source = os.path.join(build, "bin", name)
+            source = uninstaller or os.path.join(build, "bin", name)
             hint = "build the uninstaller, or pack with --without-uninstaller"
         elif folder == "bin" and ext == ".exe":
             source = os.path.join(build, "product", "bin", name)
@@ -84,8 +84,8 @@ def sources(build, version, with_uninstaller):
     return found
 
 
-def stage_tree(build, stage, version, with_uninstaller):
-    files = sources(build, version, with_uninstaller)
+def stage_tree(build, stage, version, with_uninstaller, uninstaller=None):
+    files = sources(build, version, with_uninstaller, uninstaller)
     if os.path.isdir(stage):
         shutil.rmtree(stage)
     shutil.copytree(os.path.join(HERE, "tree"), stage)
@@ -168,14 +168,14 @@ def check_zip(path, tarnzip):
     return checks
 
 
-def pack(build, out, with_uninstaller):
+def pack(build, out, with_uninstaller, uninstaller=None):
     version = read_version()
     # A failed pack must not leave the last good archive behind to be shipped by mistake.
     for name in ("Tarnwick.zip", "Tarnwick.ini"):
         if os.path.exists(os.path.join(out, name)):
             os.remove(os.path.join(out, name))
     stage = os.path.join(out, "stage")
-    stage_tree(build, stage, version, with_uninstaller)
+    stage_tree(build, stage, version, with_uninstaller, uninstaller)
     machine = check_machines(stage)
 
     archive = os.path.join(out, "Tarnwick.zip")
@@ -203,12 +203,15 @@ def main():
     parser.add_argument("--out", help="output folder (default: BUILD/payload)")
     parser.add_argument("--without-uninstaller", action="store_true",
                         help="pack without Uninstall.exe (for testing the packer)")
+    parser.add_argument("--uninstaller", help="the Uninstall.exe to pack (default: BUILD/bin's; "
+                        "make dist packs its signed copy)")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build_dir or os.path.join(TOP, "build", args.preset))
     out = os.path.abspath(args.out or os.path.join(build, "payload"))
     try:
-        pack(build, out, not args.without_uninstaller)
+        pack(build, out, not args.without_uninstaller,
+             args.uninstaller and os.path.abspath(args.uninstaller))
     except PackError as e:
         print("pack: %s" % e, file=sys.stderr)
         return 1

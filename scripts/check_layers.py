@@ -77,6 +77,7 @@ LAYERS = {
     "installer/tests": ("setup_tests", ANY),
     "uninstaller/tests": ("uninstaller_tests", ANY),
     "e2e/driver": ("e2e_driver", ANY),
+    "e2e/resources": ("resources_test", ANY),
     "bench": ("bench_${name}", ANY),
     "fuzz": ("fuzz_${name}", ANY),
 }

@@ -11,6 +11,7 @@ packages=(
     unzip zip p7zip-full bzip2 xz-utils
     clang libclang-rt-14-dev
     imagemagick poppler-utils python3 file
+    osslsigncode openssl
     qemu-system-x86 debootstrap e2fsprogs
 )
 
