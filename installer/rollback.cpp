@@ -1,5 +1,7 @@
 #include "installer/rollback.h"
 
+#include "classlib/widetext.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,17 +11,18 @@ namespace setup {
 namespace {
 
 std::string Upper(std::string s) {
-    if (!s.empty()) CharUpperBuffA(&s[0], static_cast<DWORD>(s.size()));
-    return s;
+    std::wstring wide = ToWideText(s);
+    if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+    return FromWideText(wide);
 }
 
 // Every file and folder below folder, as paths relative to it; folders end in '\'.
 void Walk(const std::string& folder, const std::string& relative, std::vector<std::string>& out) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\" + relative + "*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(ToWideText(folder + "\\" + relative + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = FromWideText(data.cFileName);
         if (name == "." || name == "..") continue;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             out.push_back(relative + name + "\\");
@@ -28,7 +31,7 @@ void Walk(const std::string& folder, const std::string& relative, std::vector<st
         } else {
             out.push_back(relative + name);
         }
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
 }
 
@@ -49,7 +52,7 @@ void TInstallRollback::NoteFolderCreated(const std::string& folder) {
 int TInstallRollback::RemoveCreated() {
     int removed = 0;
     for (auto f = created_.rbegin(); f != created_.rend(); ++f)
-        if (RemoveDirectoryA(f->c_str())) ++removed;
+        if (RemoveDirectoryW(ToWideText(*f).c_str())) ++removed;
     created_.clear();
     return removed;
 }
@@ -70,14 +73,14 @@ std::string TInstallRollback::RollBack() {
             continue;
         }
         const std::string path = folder_ + "\\" + p;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileA(path.c_str())) ++files;
+        SetFileAttributesW(ToWideText(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileW(ToWideText(path).c_str())) ++files;
     }
     // Children are longer than their parents.
     std::sort(folders.begin(), folders.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& p : folders)
-        if (RemoveDirectoryA((folder_ + "\\" + p).c_str())) ++removedFolders;
+        if (RemoveDirectoryW(ToWideText(folder_ + "\\" + p).c_str())) ++removedFolders;
     removedFolders += RemoveCreated();
     return "The installation was rolled back: " + std::to_string(files) + " files and " +
            std::to_string(removedFolders) + " folders it had made were removed.";
