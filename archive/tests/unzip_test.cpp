@@ -196,11 +196,7 @@ TEST(ZipNames, CodePagesAndSeparators) {
     Entry unixName(std::string("\x81") + "raw", "3");
     Entry nul(std::string("cut\0tail", 8), "4");
     Extraction x({oem, utf8, unixName, nul, {"doc/readme.txt", "5"}});
-#ifdef _WIN32
-    const std::string u = "\xFC"; // the ANSI code page under Wine is 1252
-#else
-    const std::string u = "\xC3\xBC";
-#endif
+    const std::string u = "\xC3\xBC"; // names are UTF-8 inside on every system
     EXPECT_EQ(x.z.Items(0)->GetFileName(), u + "ber.txt");
     EXPECT_EQ(x.z.Items(1)->GetFileName(), u + "tf.txt");
     EXPECT_EQ(x.z.Items(2)->GetFileName(), "\x81raw");
