@@ -9,6 +9,8 @@ set -euo pipefail
 winfolder='C:\Программы\Τάρν 安装'
 inst=$(unixpath "$winfolder")
 menuname='Тарнвик Тест'
+# The installer makes the folder itself, not its parents (a missing parent is a warning).
+mkdir -p "$(dirname "$inst")"
 menu_folder() { find "$WINEPREFIX/drive_c" -type d -path "*/Programs/$menuname" -print -quit; }
 installed_there() {
     local menudir

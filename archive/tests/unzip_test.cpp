@@ -211,12 +211,18 @@ TEST(ZipNames, LongNamesExtractAndLogWhole) {
     std::string log = x.dir / "log.txt";
     x.z.SetLogFile(log);
     x.z.ExtractFiles("*.*");
-#ifndef _WIN32 // Windows' ANSI file functions stop at MAX_PATH: only the log line is sure there
+#ifndef _WIN32 // Windows stops at MAX_PATH without the \\?\ form: only the log line is sure there
     EXPECT_TRUE(x.failures.empty());
     EXPECT_EQ(x.Read(std::string(240, 'd') + ScratchDir::Sep() + std::string(40, 'f') + ".txt"),
               "long");
 #endif
     x.z.CloseArchive();
+#ifdef _WIN32
+    // Wine's W calls go past MAX_PATH, where the scratch folder's removal cannot follow.
+    const std::string deep = x.Out(std::string(240, 'd'));
+    FileServices::EraseFile(deep + "\\" + std::string(40, 'f') + ".txt");
+    FileServices::RemoveFolder(deep);
+#endif
     std::string text = ScratchDir::Read(log);
     EXPECT_NE(text.find(longName + " extracted "), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
