@@ -1,6 +1,8 @@
 #include "classlib/datetimetext.h"
 
 #ifdef _WIN32
+#include "classlib/widetext.h"
+
 #include <windows.h>
 #else
 #include <cstdio>
@@ -48,13 +50,13 @@ std::string DateTimeToStr(const TDateTimeParts& when) {
     st.wMinute = static_cast<WORD>(when.Minute);
     st.wSecond = static_cast<WORD>(when.Second);
     st.wMilliseconds = static_cast<WORD>(when.Millisecond);
-    char date[128] = "", time[128] = "";
-    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date);
-    std::string text = date;
+    wchar_t date[128] = L"", time[128] = L"";
+    GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, 128);
+    std::string text = FromWideText(date);
     if (!midnight) {
-        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, sizeof time);
+        GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 128);
         text += ' ';
-        text += time;
+        text += FromWideText(time);
     }
     return text;
 #else

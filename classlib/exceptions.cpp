@@ -1,6 +1,8 @@
 #include "classlib/exceptions.h"
 
 #ifdef _WIN32
+#include "classlib/widetext.h"
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -17,13 +19,16 @@ uint32_t LastOSError() {
 
 std::string SysErrorMessage(uint32_t errorCode) {
 #ifdef _WIN32
-    char buffer[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             errorCode, 0, buffer, sizeof buffer, nullptr);
-    while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ' ||
-                     buffer[n - 1] == '.'))
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' ' ||
+                     buffer[n - 1] == L'.'))
         --n;
-    return std::string(buffer, n);
+    std::string text = FromWideText(buffer, n);
+    if (buffer) LocalFree(buffer);
+    return text;
 #else
     return std::strerror(static_cast<int>(errorCode));
 #endif

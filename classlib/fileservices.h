@@ -91,6 +91,8 @@ uint32_t NewFileAttributes();
 uint32_t SetNewFileAttributes(const std::string& name, uint32_t attributes);
 
 std::string CurrentFolder();
+// The running program's own file, full path.
+std::string ProgramFileName();
 std::string ExpandFileName(const std::string& name);
 
 // For a root such as "C:\" or "\\server\share\".
@@ -99,7 +101,7 @@ TDriveType DriveType(const std::string& root);
 int64_t FreeBytesForCaller(const std::string& root);
 int64_t FreeBytesOnVolume(const std::string& root);
 
-// Names stored in the OEM code page (437) converted to the ANSI one.
+// Names stored in the OEM code page (437) converted to the text used inside (UTF-8).
 std::string OemToAnsiString(const std::string& oem);
 
 } // namespace FileServices

@@ -234,6 +234,13 @@ std::string CurrentFolder() {
     return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+std::string ProgramFileName() {
+    std::string name(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", &name[0], name.size());
+    name.resize(n > 0 ? size_t(n) : 0);
+    return name;
+}
+
 std::string ExpandFileName(const std::string& name) {
     std::string path = ToNativePath(name);
     if (path.empty()) return path;

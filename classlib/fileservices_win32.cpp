@@ -38,40 +38,41 @@ bool DirectoryExists(const std::string& name) {
 
 uint32_t GetAttributes(const std::string& name) {
     if (name.empty()) return faInvalid;
-    return GetFileAttributesA(name.c_str());
+    return GetFileAttributesW(ToWideText(name).c_str());
 }
 
 uint32_t SetAttributes(const std::string& name, uint32_t attributes) {
-    return Result(SetFileAttributesA(name.c_str(), attributes));
+    return Result(SetFileAttributesW(ToWideText(name).c_str(), attributes));
 }
 
 uint32_t CreateFolder(const std::string& name) {
-    return Result(CreateDirectoryA(name.c_str(), nullptr));
+    return Result(CreateDirectoryW(ToWideText(name).c_str(), nullptr));
 }
 
 uint32_t RemoveFolder(const std::string& name) {
-    return Result(RemoveDirectoryA(name.c_str()));
+    return Result(RemoveDirectoryW(ToWideText(name).c_str()));
 }
 
 uint32_t EraseFile(const std::string& name) {
-    return Result(DeleteFileA(name.c_str()));
+    return Result(DeleteFileW(ToWideText(name).c_str()));
 }
 
 uint32_t CopyFileTo(const std::string& source, const std::string& dest, bool failIfExists) {
-    return Result(CopyFileA(source.c_str(), dest.c_str(), failIfExists));
+    return Result(CopyFileW(ToWideText(source).c_str(), ToWideText(dest).c_str(), failIfExists));
 }
 
 int64_t FirstMatchSize(const std::string& name) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(name.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(ToWideText(name).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return -1;
     FindClose(find);
     return static_cast<int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
 uint32_t SetLastWriteDos(const std::string& name, uint32_t dosDateTime) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(ToWideText(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     uint32_t result = SetLastWriteDosOf(reinterpret_cast<intptr_t>(file), dosDateTime);
     CloseHandle(file);
@@ -92,7 +93,7 @@ bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FILETIME local;
     WORD date, time;
-    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(ToWideText(name).c_str(), GetFileExInfoStandard, &data) ||
         !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
         !FileTimeToDosDateTime(&local, &date, &time))
         return false;
@@ -105,15 +106,15 @@ uint32_t FlushFile(intptr_t handle) {
 }
 
 std::string TempFolder() {
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetTempPathA(sizeof buffer, buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+    return GrowingWideText([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
 }
 
 std::string TempFileName(const std::string& folder, const std::string& prefix, uint32_t unique) {
-    char buffer[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer)) return {};
-    return buffer;
+    // The function's own limit: the folder and the name it makes fit MAX_PATH.
+    wchar_t buffer[MAX_PATH];
+    if (!GetTempFileNameW(ToWideText(folder).c_str(), ToWideText(prefix).c_str(), unique, buffer))
+        return {};
+    return FromWideText(buffer);
 }
 
 uint32_t Host::ProcessSeed() {
@@ -146,40 +147,56 @@ uint32_t SetNewFileAttributes(const std::string& name, uint32_t attributes) {
 }
 
 std::string CurrentFolder() {
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+    return GrowingWideText(
+        [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+}
+
+std::string ProgramFileName() {
+    // The function cuts the name to the buffer and says so only by filling it.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, &name[0], static_cast<DWORD>(name.size()));
+        if (n == 0) return {};
+        if (n < name.size()) return FromWideText(name.data(), n);
+        name.resize(name.size() * 2);
+    }
 }
 
 std::string ExpandFileName(const std::string& name) {
-    char buffer[MAX_PATH + 1];
-    char* filePart;
-    DWORD n = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, &filePart);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : name;
+    const std::wstring wide = ToWideText(name);
+    std::string full = GrowingWideText([&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+    });
+    return full.empty() ? name : full;
 }
 
 TDriveType DriveType(const std::string& root) {
-    return static_cast<TDriveType>(GetDriveTypeA(root.c_str()));
+    return static_cast<TDriveType>(GetDriveTypeW(ToWideText(root).c_str()));
 }
 
 int64_t FreeBytesForCaller(const std::string& root) {
     ULARGE_INTEGER available, total, free;
-    if (!GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free)) return -1;
+    if (!GetDiskFreeSpaceExW(ToWideText(root).c_str(), &available, &total, &free)) return -1;
     return static_cast<int64_t>(available.QuadPart);
 }
 
 int64_t FreeBytesOnVolume(const std::string& root) {
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
-    if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
-                           &clusters))
+    if (!GetDiskFreeSpaceW(ToWideText(root).c_str(), &sectorsPerCluster, &bytesPerSector,
+                           &freeClusters, &clusters))
         return -1;
     return static_cast<int64_t>(bytesPerSector) * sectorsPerCluster * freeClusters;
 }
 
 std::string OemToAnsiString(const std::string& oem) {
-    std::string ansi = oem;
-    if (!ansi.empty()) OemToCharBuffA(ansi.data(), &ansi[0], static_cast<DWORD>(ansi.size()));
-    return ansi;
+    // Inside, names are UTF-8: the OEM bytes become the same characters in UTF-8.
+    if (oem.empty()) return oem;
+    const int size = static_cast<int>(oem.size());
+    int n = MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, nullptr, 0);
+    if (n <= 0) return oem;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, &wide[0], n);
+    return FromWideText(wide);
 }
 
 } // namespace FileServices

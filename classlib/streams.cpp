@@ -2,6 +2,7 @@
 
 #include "classlib/exceptions.h"
 #include "classlib/filepaths.h"
+#include "classlib/widetext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,8 +102,8 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
                                   FILE_SHARE_READ | FILE_SHARE_WRITE};
     HANDLE h;
     if (mode == fmCreate) {
-        h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileW(ToWideText(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             uint32_t code = GetLastError();
             throw EFCreateError("Cannot create file \"" + fileName + "\". " +
@@ -112,7 +113,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         unsigned a = mode & 3, s = (mode >> 4) & 7;
         if (a > 2 || s > 4)
             throw EFOpenError("Cannot open file \"" + fileName + "\". Invalid open mode");
-        h = CreateFileA(fileName.c_str(), access[a], share[s], nullptr, OPEN_EXISTING,
+        h = CreateFileW(ToWideText(fileName).c_str(), access[a], share[s], nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             uint32_t code = GetLastError();

@@ -1,6 +1,7 @@
 #include "installer/folderowner.h"
 
 #include "classlib/fileservices.h"
+#include "classlib/widetext.h"
 #include "classlib/win32/inifiles.h"
 #include "common/win32/installini.h"
 
@@ -11,14 +12,14 @@ namespace setup {
 namespace {
 
 bool HoldsAnything(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(ToWideText(folder + "\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
     bool any = false;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = FromWideText(data.cFileName);
         any = name != "." && name != "..";
-    } while (!any && FindNextFileA(find, &data));
+    } while (!any && FindNextFileW(find, &data));
     FindClose(find);
     return any;
 }

@@ -1,5 +1,7 @@
 #include "uninstaller/removalguards.h"
 
+#include "classlib/widetext.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,16 +11,17 @@ namespace uninstall {
 namespace {
 
 bool SameText(const std::string& a, const std::string& b) {
-    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.c_str(), int(a.size()),
-                          b.c_str(), int(b.size())) == CSTR_EQUAL;
+    const std::wstring wa = ToWideText(a), wb = ToWideText(b);
+    return CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, wa.c_str(), int(wa.size()),
+                          wb.c_str(), int(wb.size())) == CSTR_EQUAL;
 }
 
 // The long form of an existing folder, so a short 8.3 spelling matches its long name.
 std::string LongForm(const std::string& folder) {
-    char buffer[MAX_PATH * 2];
-    DWORD n = GetLongPathNameA(folder.c_str(), buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return folder;
-    return NormalizeFolder(std::string(buffer, n));
+    const std::wstring wide = ToWideText(folder);
+    const std::string longName = GrowingWideText(
+        [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(wide.c_str(), buffer, size); });
+    return longName.empty() ? folder : NormalizeFolder(longName);
 }
 
 bool IsDriveRoot(const std::string& folder) {

@@ -1,6 +1,7 @@
 // The removal run: one file, one folder pass or the final step per timer tick.
 #include "uninstaller/uninstallform.h"
 
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
@@ -50,7 +51,7 @@ void TForm1::FileTick() {
     std::replace(relative.begin(), relative.end(), '/', '\\');
     const bool inside = uninstall::EntryStaysInside(entry) &&
                         !tarnwick::CrossesReparsePoint(InstallationFolder, relative);
-    const bool deleted = inside && DeleteFileA(path.c_str());
+    const bool deleted = inside && DeleteFileW(ToWideText(path).c_str());
     Memo3.Lines.Add(path + (deleted ? " OK" : " ????"));
     if (!inside) return;
 
@@ -60,17 +61,17 @@ void TForm1::FileTick() {
 
 void TForm1::FolderPass() {
     // Parents sort before their children, so a chain empties one level per pass.
-    for (int i = 0; i < L.Items.Count(); ++i) RemoveDirectoryA(L.Items[i].c_str());
+    for (int i = 0; i < L.Items.Count(); ++i) RemoveDirectoryW(ToWideText(L.Items[i]).c_str());
     ++PrunePassCount;
 }
 
 void TForm1::FinalTick() {
     Timer1.SetEnabled(false);
-    RemoveDirectoryA((InstallationFolder + "/Graphs").c_str());
+    RemoveDirectoryW(ToWideText(InstallationFolder + "/Graphs").c_str());
     if (uninstall::StartMenuFolderUsable(StartMenuFolder)) {
         for (const char* name : tarnwick::ShortcutRemovalTable) DeleteShortcut(name);
-        RemoveDirectoryA(WithSlashes(StartMenuFolder + "\\manuals").c_str());
-        RemoveDirectoryA(WithSlashes(StartMenuFolder).c_str());
+        RemoveDirectoryW(ToWideText(WithSlashes(StartMenuFolder + "\\manuals")).c_str());
+        RemoveDirectoryW(ToWideText(WithSlashes(StartMenuFolder)).c_str());
     }
     DeleteRecordFile(InstallationFolder + "\\" + tarnwick::RecordFileName);
     DeleteRecordFile(InstallationFolder + "\\" + tarnwick::InstallLogName);
@@ -82,11 +83,11 @@ void TForm1::FinalTick() {
 }
 
 bool TForm1::DeleteShortcut(const std::string& name) {
-    return DeleteFileA(WithSlashes(StartMenuFolder + "\\" + name).c_str()) != 0;
+    return DeleteFileW(ToWideText(WithSlashes(StartMenuFolder + "\\" + name)).c_str()) != 0;
 }
 
 bool TForm1::DeleteRecordFile(const std::string& path) {
-    return DeleteFileA(WithSlashes(path).c_str()) != 0;
+    return DeleteFileW(ToWideText(WithSlashes(path)).c_str()) != 0;
 }
 
 void TForm1::StartSelfRemoval() {
@@ -106,7 +107,7 @@ void TForm1::StartSelfRemoval() {
     const std::string script = folder + uninstall::ScriptFileName;
     std::string oem;
     uninstall::ToOemText(Memo4.Lines.Text(), oem);
-    HANDLE file = CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(ToWideText(script).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;

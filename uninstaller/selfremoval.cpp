@@ -1,5 +1,6 @@
 #include "uninstaller/selfremoval.h"
 
+#include "classlib/widetext.h"
 #include "common/texts.h"
 
 #include <windows.h>
@@ -42,9 +43,8 @@ std::string ScriptText(const std::string& installationFolder) {
 bool ToOemText(const std::string& ansi, std::string& oem) {
     oem.clear();
     if (ansi.empty()) return true;
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    std::vector<wchar_t> wide(n);
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), n);
+    const std::wstring wide = ToWideText(ansi);
+    const int n = int(wide.size());
     BOOL lost = FALSE;
     int m = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, nullptr,
                                 &lost);
@@ -56,27 +56,28 @@ bool ToOemText(const std::string& ansi, std::string& oem) {
 std::string ScriptFolderName(const std::string& folder) {
     std::string oem;
     if (ToOemText(folder, oem)) return folder;
-    char buffer[MAX_PATH * 2];
-    DWORD n = GetShortPathNameA(folder.c_str(), buffer, sizeof buffer);
-    if (n > 0 && n < sizeof buffer && ToOemText(std::string(buffer, n), oem))
-        return std::string(buffer, n);
+    const std::wstring wide = ToWideText(folder);
+    const std::string shortName = GrowingWideText(
+        [&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(wide.c_str(), buffer, size); });
+    if (!shortName.empty() && ToOemText(shortName, oem)) return shortName;
     return {};
 }
 
 void ClearReadOnly(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(ToWideText(folder + "\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = FromWideText(data.cFileName);
         if (name == "." || name == "..") continue;
         const std::string path = folder + "\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesA(path.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesW(ToWideText(path).c_str(),
+                               data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             ClearReadOnly(path);
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
 }
 

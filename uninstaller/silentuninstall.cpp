@@ -1,5 +1,6 @@
 #include "uninstaller/silentuninstall.h"
 
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/commandline.h"
@@ -14,7 +15,7 @@ UninstallOptions ParseUninstallOptions(std::string arguments) {
     UninstallOptions options;
     for (std::string word = NextArgument(arguments); !word.empty();
          word = NextArgument(arguments)) {
-        if (lstrcmpiA(word.c_str(), tarnwick::SilentSwitch) == 0)
+        if (lstrcmpiW(ToWideText(word).c_str(), ToWideText(tarnwick::SilentSwitch).c_str()) == 0)
             options.Silent = true;
         else if (options.Error.empty())
             options.Error = "unknown switch " + word;

@@ -12,9 +12,9 @@
 // request is cancelled.
 using TAbVolumePrompt = std::function<bool(const std::string& text, const std::string& caption)>;
 
-// UTF-8 to the ANSI code page (unchanged where the ANSI code page is UTF-8).
+// Entry names stored in UTF-8: already the text used inside, so unchanged.
 std::string AbUtf8ToAnsi(const std::string& utf8);
-// OEM to ANSI when the file functions use the ANSI code page, as the host converts it.
+// Entry names stored in the OEM code page, as the text used inside (UTF-8).
 std::string AbOemNameToAnsi(const std::string& oem);
 // The folder of the running program, without a trailing separator.
 std::string AbProgramFolder();

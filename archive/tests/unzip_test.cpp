@@ -196,11 +196,7 @@ TEST(ZipNames, CodePagesAndSeparators) {
     Entry unixName(std::string("\x81") + "raw", "3");
     Entry nul(std::string("cut\0tail", 8), "4");
     Extraction x({oem, utf8, unixName, nul, {"doc/readme.txt", "5"}});
-#ifdef _WIN32
-    const std::string u = "\xFC"; // the ANSI code page under Wine is 1252
-#else
-    const std::string u = "\xC3\xBC";
-#endif
+    const std::string u = "\xC3\xBC"; // names are UTF-8 inside on every system
     EXPECT_EQ(x.z.Items(0)->GetFileName(), u + "ber.txt");
     EXPECT_EQ(x.z.Items(1)->GetFileName(), u + "tf.txt");
     EXPECT_EQ(x.z.Items(2)->GetFileName(), "\x81raw");
@@ -215,12 +211,18 @@ TEST(ZipNames, LongNamesExtractAndLogWhole) {
     std::string log = x.dir / "log.txt";
     x.z.SetLogFile(log);
     x.z.ExtractFiles("*.*");
-#ifndef _WIN32 // Windows' ANSI file functions stop at MAX_PATH: only the log line is sure there
+#ifndef _WIN32 // Windows stops at MAX_PATH without the \\?\ form: only the log line is sure there
     EXPECT_TRUE(x.failures.empty());
     EXPECT_EQ(x.Read(std::string(240, 'd') + ScratchDir::Sep() + std::string(40, 'f') + ".txt"),
               "long");
 #endif
     x.z.CloseArchive();
+#ifdef _WIN32
+    // Wine's W calls go past MAX_PATH, where the scratch folder's removal cannot follow.
+    const std::string deep = x.Out(std::string(240, 'd'));
+    FileServices::EraseFile(deep + "\\" + std::string(40, 'f') + ".txt");
+    FileServices::RemoveFolder(deep);
+#endif
     std::string text = ScratchDir::Read(log);
     EXPECT_NE(text.find(longName + " extracted "), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

@@ -232,8 +232,8 @@ TEST(FileServices, OemToAnsi) {
 #ifdef _WIN32
     EXPECT_EQ(OemToAnsiString("\x81"
                               "ber.txt"),
-              "\xFC"
-              "ber.txt"); // code page 1252
+              "\xC3\xBC"
+              "ber.txt"); // OEM code page 437 under Wine, as UTF-8
 #else
     EXPECT_EQ(OemToAnsiString("\x81"
                               "ber\xE1.txt"),

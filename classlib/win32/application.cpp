@@ -1,5 +1,6 @@
 #include "classlib/win32/application.h"
 
+#include "classlib/fileservices.h"
 #include "classlib/win32/dialogs.h"
 
 #include <commctrl.h>
@@ -38,16 +39,16 @@ void TApplication::Run() {
 bool TApplication::DispatchOne(MSG& msg) {
     HWND active = GetActiveWindow();
     if (active && dynamic_cast<TForm*>(TWinControl::FromHandle(active)) &&
-        IsDialogMessageA(active, &msg))
+        IsDialogMessageW(active, &msg))
         return true;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
     return true;
 }
 
 void TApplication::HandleMessage() {
     MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0 || got == -1) {
         terminated_ = true;
         return;
@@ -57,7 +58,7 @@ void TApplication::HandleMessage() {
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             terminated_ = true;
             break;
@@ -75,20 +76,12 @@ void TApplication::Reset() {
     FreeForms();
     terminated_ = false;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
 
 std::string TApplication::ExeName() const {
-    std::string name(MAX_PATH, '\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, &name[0], static_cast<DWORD>(name.size()));
-        if (n < name.size()) {
-            name.resize(n);
-            return name;
-        }
-        name.resize(name.size() * 2);
-    }
+    return FileServices::ProgramFileName();
 }
 
 std::string TApplication::Title() const {

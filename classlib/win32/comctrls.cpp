@@ -6,7 +6,7 @@ TProgressBar::TProgressBar(TWinControl* parent) : TWinControl(parent) {
     width_ = 150;
     height_ = 16;
     CreateHandle();
-    SendMessageA(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+    SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
 }
 
 void TProgressBar::CreateParams(TCreateParams& params) {
@@ -17,13 +17,13 @@ void TProgressBar::CreateParams(TCreateParams& params) {
 void TProgressBar::SetRange(int min, int max) {
     min_ = min;
     max_ = max < min ? min : max;
-    SendMessageA(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+    SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
     SetPosition(position_);
 }
 
 void TProgressBar::SetPosition(int position) {
     position_ = position < min_ ? min_ : position > max_ ? max_ : position;
-    SendMessageA(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+    SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
 void TProgressBar::SetSmooth(bool smooth) {

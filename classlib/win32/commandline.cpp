@@ -1,5 +1,7 @@
 #include "classlib/win32/commandline.h"
 
+#include "classlib/widetext.h"
+
 #include <windows.h>
 
 namespace {
@@ -25,7 +27,7 @@ std::string ArgumentsOf(const std::string& commandLine) {
 }
 
 std::string CommandLineArguments() {
-    return ArgumentsOf(GetCommandLineA());
+    return ArgumentsOf(FromWideText(GetCommandLineW()));
 }
 
 std::string NextArgument(std::string& text) {

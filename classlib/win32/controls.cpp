@@ -1,6 +1,7 @@
 #include "classlib/win32/controls.h"
 
 #include "classlib/exceptions.h"
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/forms.h"
 
@@ -158,8 +159,9 @@ void TWinControl::CreateHandle() {
     }
     if (visible_ && Parent()) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
-    HWND h = CreateWindowExA(params.ExStyle, params.ClassName, "", style, left_, top_, width_,
-                             height_, parentWindow, id, GetModuleHandleA(nullptr), this);
+    HWND h =
+        CreateWindowExW(params.ExStyle, ToWideText(params.ClassName).c_str(), L"", style, left_,
+                        top_, width_, height_, parentWindow, id, GetModuleHandleW(nullptr), this);
     if (!h) RaiseLastOSError();
     if (!handle_) Attach(h);
     ApplyFont();
@@ -172,15 +174,15 @@ void TWinControl::RecreateHandle() {
     Detach();
     DestroyWindow(old);
     CreateHandle();
-    SetWindowTextA(handle_, text.c_str());
+    SetWindowTextW(handle_, ToWideText(text).c_str());
     if (focused) SetFocus();
 }
 
 void TWinControl::SetStyleBits(DWORD bits, bool on, bool extended) {
     int index = extended ? GWL_EXSTYLE : GWL_STYLE;
-    LONG_PTR style = GetWindowLongPtrA(handle_, index);
+    LONG_PTR style = GetWindowLongPtrW(handle_, index);
     style = on ? (style | bits) : (style & ~static_cast<LONG_PTR>(bits));
-    SetWindowLongPtrA(handle_, index, style);
+    SetWindowLongPtrW(handle_, index, style);
     SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     InvalidateRect(handle_, nullptr, TRUE);
@@ -192,20 +194,37 @@ int TWinControl::ControlId() const {
 
 void TWinControl::SetControlId(int id) {
     id_ = id;
-    if (handle_ && Parent()) SetWindowLongPtrA(handle_, GWLP_ID, id);
+    if (handle_ && Parent()) SetWindowLongPtrW(handle_, GWLP_ID, id);
+}
+
+std::string WindowText(HWND window) {
+    int n = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    n = GetWindowTextW(window, &text[0], n + 1);
+    return FromWideText(text.data(), static_cast<size_t>(n > 0 ? n : 0));
+}
+
+std::string ListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index) {
+    LRESULT n = SendMessageW(list, lengthMessage, static_cast<WPARAM>(index), 0);
+    if (n < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    n = SendMessageW(list, textMessage, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&text[0]));
+    return FromWideText(text.data(), n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+LRESULT SendTextMessage(HWND window, UINT msg, WPARAM wParam, const std::string& text) {
+    const std::wstring wide = ToWideText(text);
+    return SendMessageW(window, msg, wParam, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 std::string TWinControl::Caption() const {
-    int n = GetWindowTextLengthA(handle_);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(handle_, &text[0], n + 1);
-    text.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return text;
+    return WindowText(handle_);
 }
 
 void TWinControl::SetCaption(const std::string& text) {
     if (Caption() == text) return;
-    SetWindowTextA(handle_, text.c_str());
+    SetWindowTextW(handle_, ToWideText(text).c_str());
 }
 
 void TWinControl::SetFocus() {
@@ -218,7 +237,7 @@ bool TWinControl::Focused() const {
 
 void TWinControl::ApplyFont() {
     GdiHandle<HFONT> font(CreateFontFrom(Font()));
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     hfont_ = std::move(font);
 }
 
@@ -338,36 +357,37 @@ bool TWinControl::ContainerMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
 LRESULT TWinControl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (ContainerMessage(msg, wParam, lParam, result)) return result;
-    return DefWindowProcA(handle_, msg, wParam, lParam);
+    return DefWindowProcW(handle_, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK TWinControl::ContainerWndProc(HWND window, UINT msg, WPARAM wParam,
                                                LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         if (auto* self = static_cast<TWinControl*>(create->lpCreateParams)) self->Attach(window);
     }
     TWinControl* self = FromHandle(window);
-    if (!self) return DefWindowProcA(window, msg, wParam, lParam);
+    if (!self) return DefWindowProcW(window, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         self->Detach();
-        return DefWindowProcA(window, msg, wParam, lParam);
+        return DefWindowProcW(window, msg, wParam, lParam);
     }
     return self->WindowProc(msg, wParam, lParam);
 }
 
 void TWinControl::RegisterContainerClass(const char* className, UINT classStyle) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    if (GetClassInfoExA(instance, className, &wc)) return;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const std::wstring name = ToWideText(className);
+    if (GetClassInfoExW(instance, name.c_str(), &wc)) return;
     wc.cbSize = sizeof wc;
     wc.style = classStyle;
     wc.lpfnWndProc = ContainerWndProc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIcon(instance, MAKEINTRESOURCE(1));
-    if (!wc.hIcon) wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
-    wc.lpszClassName = className;
-    if (!RegisterClassExA(&wc)) RaiseLastOSError();
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512)); // IDI_APPLICATION
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExW(&wc)) RaiseLastOSError();
 }

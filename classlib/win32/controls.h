@@ -171,3 +171,9 @@ private:
 
 // Runs an event handler; a failure that escapes it goes to the application's error box.
 void CallGuarded(const std::function<void()>& handler);
+
+// A window's text, and a list or combo box item's (EListError when the index is out of range).
+std::string WindowText(HWND window);
+std::string ListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index);
+// A message whose LPARAM is text (LB_ADDSTRING, EM_REPLACESEL, ...), sent as UTF-16.
+LRESULT SendTextMessage(HWND window, UINT msg, WPARAM wParam, const std::string& text);

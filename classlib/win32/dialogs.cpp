@@ -1,5 +1,6 @@
 #include "classlib/win32/dialogs.h"
 
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 
 namespace {
@@ -54,7 +55,7 @@ ScopedDialogs::~ScopedDialogs() {
 int TWin32Dialogs::ShowMessageBox(const std::string& text, const std::string& caption,
                                   unsigned flags) {
     HWND owner = (flags & MB_TASKMODAL) ? nullptr : GetActiveWindow();
-    return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    return ::MessageBoxW(owner, ToWideText(text).c_str(), ToWideText(caption).c_str(), flags);
 }
 
 TModalResult TWin32Dialogs::MessageDlg(const std::string& text, TMsgDlgType type,

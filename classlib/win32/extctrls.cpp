@@ -1,6 +1,7 @@
 #include "classlib/win32/extctrls.h"
 
 #include "classlib/exceptions.h"
+#include "classlib/widetext.h"
 
 // ---- TPanel ----
 
@@ -77,12 +78,12 @@ void TPanel::PaintContent(HDC dc) {
     PanelBevel(dc, r, bevelInner_);
     std::string text = Caption();
     if (text.empty()) return;
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(handle_, WM_GETFONT, 0, 0));
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0));
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(Font().Color));
     UINT align = alignment_ == taCenter ? DT_CENTER : alignment_ == taRightJustify ? DT_RIGHT : 0;
-    DrawTextA(dc, text.c_str(), -1, &r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextOf(dc, text, &r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
 }
 
@@ -96,7 +97,7 @@ TImage::TImage(TWinControl* parent) : TGraphicControl(parent) {
 void TImage::Assign(HBITMAP bitmap, const std::string& what) {
     if (!bitmap) throw Exception("Cannot load the picture " + what);
     BITMAP info{};
-    GetObjectA(bitmap, sizeof info, &info);
+    GetObjectW(bitmap, sizeof info, &info);
     bitmap_.Reset(bitmap);
     bitmapWidth_ = info.bmWidth;
     bitmapHeight_ = info.bmHeight;
@@ -104,20 +105,20 @@ void TImage::Assign(HBITMAP bitmap, const std::string& what) {
 }
 
 void TImage::LoadFromResourceName(const std::string& name) {
-    Assign(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP, 0,
-                                           0, LR_CREATEDIBSECTION)),
+    Assign(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), ToWideText(name).c_str(),
+                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)),
            name);
 }
 
 void TImage::LoadFromResourceID(int id) {
-    Assign(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id),
+    Assign(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)),
            "#" + std::to_string(id));
 }
 
 void TImage::LoadFromFile(const std::string& fileName) {
-    Assign(static_cast<HBITMAP>(LoadImageA(nullptr, fileName.c_str(), IMAGE_BITMAP, 0, 0,
-                                           LR_LOADFROMFILE | LR_CREATEDIBSECTION)),
+    Assign(static_cast<HBITMAP>(LoadImageW(nullptr, ToWideText(fileName).c_str(), IMAGE_BITMAP, 0,
+                                           0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)),
            fileName);
 }
 

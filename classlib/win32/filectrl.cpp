@@ -1,6 +1,8 @@
 #include "classlib/win32/filectrl.h"
 
 #include "classlib/exceptions.h"
+#include "classlib/fileservices.h"
+#include "classlib/widetext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,16 +10,12 @@
 namespace {
 
 std::string CurrentDirectory() {
-    DWORD n = GetCurrentDirectoryA(0, nullptr);
-    std::string dir(n, '\0');
-    n = GetCurrentDirectoryA(n, &dir[0]);
-    dir.resize(n);
-    return dir;
+    return FileServices::CurrentFolder();
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
-           CSTR_LESS_THAN;
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, ToWideText(a).c_str(), -1,
+                          ToWideText(b).c_str(), -1) == CSTR_LESS_THAN;
 }
 
 std::vector<std::string> SubFolders(const std::string& folder) {
@@ -25,14 +23,14 @@ std::vector<std::string> SubFolders(const std::string& folder) {
     std::string pattern = folder;
     if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
     pattern += '*';
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(ToWideText(pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
-        std::string name = data.cFileName;
+        std::string name = FromWideText(data.cFileName);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
     std::sort(names.begin(), names.end(), LessNoCase);
     return names;
@@ -59,7 +57,7 @@ void TDriveComboBox::CreateParams(TCreateParams& params) {
 }
 
 void TDriveComboBox::BuildList() {
-    SendMessageA(handle_, CB_RESETCONTENT, 0, 0);
+    SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
     letters_.clear();
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
     DWORD mask = GetLogicalDrives();
@@ -68,21 +66,22 @@ void TDriveComboBox::BuildList() {
         char letter = static_cast<char>('A' + i);
         std::string root = std::string(1, letter) + ":\\";
         std::string text = std::string(1, static_cast<char>('a' + i)) + ":";
-        UINT type = GetDriveTypeA(root.c_str());
+        const std::wstring wideRoot = ToWideText(root);
+        UINT type = GetDriveTypeW(wideRoot.c_str());
         if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) {
-            char label[MAX_PATH + 1] = "";
-            if (GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr,
-                                      nullptr, 0) &&
+            wchar_t label[MAX_PATH + 1] = L"";
+            if (GetVolumeInformationW(wideRoot.c_str(), label, MAX_PATH + 1, nullptr, nullptr,
+                                      nullptr, nullptr, 0) &&
                 label[0])
-                text += std::string(" [") + label + "]";
+                text += " [" + FromWideText(label) + "]";
         }
-        SendMessageA(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendTextMessage(handle_, CB_ADDSTRING, 0, text);
         letters_.push_back(letter);
     }
     SetErrorMode(oldMode);
     auto it = std::find(letters_.begin(), letters_.end(), drive_);
     if (it != letters_.end())
-        SendMessageA(handle_, CB_SETCURSEL, static_cast<WPARAM>(it - letters_.begin()), 0);
+        SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(it - letters_.begin()), 0);
 }
 
 int TDriveComboBox::Count() const {
@@ -90,20 +89,14 @@ int TDriveComboBox::Count() const {
 }
 
 std::string TDriveComboBox::Item(int index) const {
-    LRESULT n = SendMessageA(handle_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == CB_ERR) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    n = SendMessageA(handle_, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                     reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return text;
+    return ListItemText(handle_, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
 }
 
 void TDriveComboBox::SetDrive(char drive) {
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
     auto it = std::find(letters_.begin(), letters_.end(), drive);
     if (it == letters_.end()) return;
-    SendMessageA(handle_, CB_SETCURSEL, static_cast<WPARAM>(it - letters_.begin()), 0);
+    SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(it - letters_.begin()), 0);
     if (drive == drive_) return;
     drive_ = drive;
     Changed();
@@ -116,7 +109,7 @@ void TDriveComboBox::Changed() {
 
 void TDriveComboBox::Command(WORD code) {
     if (code != CBN_SELCHANGE) return;
-    LRESULT index = SendMessageA(handle_, CB_GETCURSEL, 0, 0);
+    LRESULT index = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
     if (index < 0 || index >= static_cast<LRESULT>(letters_.size())) return;
     char drive = letters_[static_cast<size_t>(index)];
     if (drive == drive_) return;
@@ -131,7 +124,7 @@ TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) 
     height_ = 97;
     SetColor(clWindow);
     CreateHandle();
-    SendMessageA(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
+    SendMessageW(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
     directory_ = CurrentDirectory();
     BuildList();
 }
@@ -145,7 +138,7 @@ void TDirectoryListBox::CreateParams(TCreateParams& params) {
 
 void TDirectoryListBox::SetItemHeight(int height) {
     itemHeight_ = height;
-    SendMessageA(handle_, LB_SETITEMHEIGHT, 0, height);
+    SendMessageW(handle_, LB_SETITEMHEIGHT, 0, height);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -170,15 +163,14 @@ void TDirectoryListBox::BuildList() {
         if (end > start) components_.push_back(directory_.substr(start, end - start));
         start = end + 1;
     }
-    SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(handle_, LB_RESETCONTENT, 0, 0);
-    for (const std::string& c : components_)
-        SendMessageA(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.c_str()));
+    SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
+    for (const std::string& c : components_) SendTextMessage(handle_, LB_ADDSTRING, 0, c);
     for (const std::string& name : SubFolders(directory_))
-        SendMessageA(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        SendTextMessage(handle_, LB_ADDSTRING, 0, name);
     currentIndex_ = components_.empty() ? 0 : static_cast<int>(components_.size()) - 1;
-    SendMessageA(handle_, LB_SETCURSEL, static_cast<WPARAM>(currentIndex_), 0);
-    SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(handle_, LB_SETCURSEL, static_cast<WPARAM>(currentIndex_), 0);
+    SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -187,7 +179,7 @@ void TDirectoryListBox::Update() {
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
-    if (!SetCurrentDirectoryA(path.c_str())) {
+    if (!SetCurrentDirectoryW(ToWideText(path).c_str())) {
         uint32_t code = LastOSError();
         throw EInOutError(SysErrorMessage(code), static_cast<int32_t>(code));
     }
@@ -204,23 +196,16 @@ void TDirectoryListBox::SetDrive(char drive) {
         return;
     // The drive's own current folder, as the system keeps it.
     std::string spec = std::string(1, drive) + ":";
-    char full[MAX_PATH];
-    DWORD n = GetFullPathNameA(spec.c_str(), sizeof full, full, nullptr);
-    SetDirectory(n > 0 && n < sizeof full ? std::string(full, n) : spec + "\\");
+    std::string full = FileServices::ExpandFileName(spec);
+    SetDirectory(full != spec ? full : spec + "\\");
 }
 
 int TDirectoryListBox::Count() const {
-    return static_cast<int>(SendMessageA(handle_, LB_GETCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(handle_, LB_GETCOUNT, 0, 0));
 }
 
 std::string TDirectoryListBox::Item(int index) const {
-    LRESULT n = SendMessageA(handle_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == LB_ERR) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    n = SendMessageA(handle_, LB_GETTEXT, static_cast<WPARAM>(index),
-                     reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return text;
+    return ListItemText(handle_, LB_GETTEXTLEN, LB_GETTEXT, index);
 }
 
 std::string TDirectoryListBox::ItemPath(int index) const {
@@ -243,7 +228,7 @@ void TDirectoryListBox::OpenItem(int index) {
 
 void TDirectoryListBox::Command(WORD code) {
     if (code != LBN_DBLCLK) return;
-    LRESULT index = SendMessageA(handle_, LB_GETCURSEL, 0, 0);
+    LRESULT index = SendMessageW(handle_, LB_GETCURSEL, 0, 0);
     if (index >= 0) OpenItem(static_cast<int>(index));
 }
 
@@ -272,6 +257,6 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT textRect{x + 16, r.top, r.right, r.bottom};
-    DrawTextA(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextOf(dc, text, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
 }

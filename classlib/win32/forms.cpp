@@ -83,9 +83,9 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
 
 void TForm::ApplyBorder() {
     int cw = ClientWidth(), ch = ClientHeight();
-    LONG_PTR visible = GetWindowLongPtrA(handle_, GWL_STYLE) & WS_VISIBLE;
-    SetWindowLongPtrA(handle_, GWL_STYLE, static_cast<LONG_PTR>(WindowStyle()) | visible);
-    SetWindowLongPtrA(handle_, GWL_EXSTYLE, static_cast<LONG_PTR>(WindowExStyle()));
+    LONG_PTR visible = GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE;
+    SetWindowLongPtrW(handle_, GWL_STYLE, static_cast<LONG_PTR>(WindowStyle()) | visible);
+    SetWindowLongPtrW(handle_, GWL_EXSTYLE, static_cast<LONG_PTR>(WindowExStyle()));
     SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetClientSize(cw, ch);
@@ -100,7 +100,7 @@ void TForm::BoundsChanged() {
 
 void TForm::CenterOnScreen() {
     RECT work;
-    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
         work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     int x = work.left + ((work.right - work.left) - width_) / 2;
     int y = work.top + ((work.bottom - work.top) - height_) / 2;

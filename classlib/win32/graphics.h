@@ -76,6 +76,8 @@ private:
 };
 
 HFONT CreateFontFrom(const TFont& font);
+// DrawText for UTF-8 text.
+int DrawTextOf(HDC dc, const std::string& text, RECT* rect, UINT format);
 
 // A solid brush of one colour, made again only when the colour changes.
 class CachedBrush {

@@ -1,5 +1,7 @@
 #include "classlib/win32/registry.h"
 
+#include "classlib/widetext.h"
+
 #include <vector>
 
 void TRegistry::SetRootKey(HKEY root) {
@@ -21,11 +23,11 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     HKEY opened = nullptr;
     LONG rc;
     if (canCreate && !relative.empty())
-        rc = RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                             nullptr, &opened, nullptr);
+        rc = RegCreateKeyExW(base, ToWideText(relative).c_str(), 0, nullptr,
+                             REG_OPTION_NON_VOLATILE, access_, nullptr, &opened, nullptr);
     else
-        rc =
-            RegOpenKeyExA(base, relative.empty() ? nullptr : relative.c_str(), 0, access_, &opened);
+        rc = RegOpenKeyExW(base, relative.empty() ? nullptr : ToWideText(relative).c_str(), 0,
+                           access_, &opened);
     if (rc != ERROR_SUCCESS) return false;
     std::string path = fromCurrent ? currentPath_ + "\\" + relative : relative;
     CloseKey();
@@ -52,7 +54,8 @@ bool TRegistry::KeyExists(const std::string& key) {
     std::string relative;
     HKEY base = BaseFor(key, relative);
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(base, relative.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(base, ToWideText(relative).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(opened);
     return true;
 }
@@ -61,20 +64,21 @@ bool TRegistry::DeleteKey(const std::string& key) {
     std::string relative;
     HKEY base = BaseFor(key, relative);
     if (relative.empty()) return false;
-    LONG rc = RegDeleteTreeA(base, relative.c_str());
-    if (rc == ERROR_SUCCESS) rc = RegDeleteKeyA(base, relative.c_str());
+    const std::wstring wide = ToWideText(relative);
+    LONG rc = RegDeleteTreeW(base, wide.c_str());
+    if (rc == ERROR_SUCCESS) rc = RegDeleteKeyW(base, wide.c_str());
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
 bool TRegistry::ValueExists(const std::string& name) const {
-    return current_ && RegQueryValueExA(current_, name.c_str(), nullptr, nullptr, nullptr,
-                                        nullptr) == ERROR_SUCCESS;
+    return current_ && RegQueryValueExW(current_, ToWideText(name).c_str(), nullptr, nullptr,
+                                        nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) const {
     DWORD type = 0;
-    if (!current_ ||
-        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    if (!current_ || RegQueryValueExW(current_, ToWideText(name).c_str(), nullptr, &type, nullptr,
+                                      nullptr) != ERROR_SUCCESS)
         return rdUnknown;
     switch (type) {
     case REG_SZ: return rdString;
@@ -86,24 +90,26 @@ TRegDataType TRegistry::GetDataType(const std::string& name) const {
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    return current_ && RegDeleteValueA(current_, name.c_str()) == ERROR_SUCCESS;
+    return current_ && RegDeleteValueW(current_, ToWideText(name).c_str()) == ERROR_SUCCESS;
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
     DWORD type = 0, size = 0;
+    const std::wstring wideName = ToWideText(name);
     if (!current_ ||
-        RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        RegQueryValueExW(current_, wideName.c_str(), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS ||
         size == 0)
         return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException("Invalid data type for '" + name + "'");
     // The value may change between the two queries: retry with the new size.
-    std::vector<char> data;
+    std::vector<wchar_t> data;
     LONG rc;
     do {
-        data.resize(size + 1);
+        data.resize(size / sizeof(wchar_t) + 1);
         DWORD got = size;
-        rc = RegQueryValueExA(current_, name.c_str(), nullptr, &type,
+        rc = RegQueryValueExW(current_, wideName.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &got);
         if (rc == ERROR_SUCCESS)
             size = got;
@@ -113,30 +119,35 @@ std::string TRegistry::ReadString(const std::string& name) const {
     if (rc != ERROR_SUCCESS) throw ERegistryException("Failed to get data for '" + name + "'");
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException("Invalid data type for '" + name + "'");
-    // Stored texts normally end in a null, but need not.
-    std::string text(data.data(), size);
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    return text;
+    // Stored texts normally end in a null, but need not (and may have an odd size).
+    std::wstring text(data.data(), size / sizeof(wchar_t));
+    size_t nul = text.find(L'\0');
+    if (nul != std::wstring::npos) text.resize(nul);
+    return FromWideText(text);
 }
 
 void TRegistry::PutData(const std::string& name, const void* data, DWORD size, DWORD type) {
-    if (!current_ || RegSetValueExA(current_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
-                                    size) != ERROR_SUCCESS)
+    if (!current_ || RegSetValueExW(current_, ToWideText(name).c_str(), 0, type,
+                                    static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
+void TRegistry::PutText(const std::string& name, const std::string& value, DWORD type) {
+    const std::wstring wide = ToWideText(value);
+    PutData(name, wide.c_str(), static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)), type);
+}
+
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    PutData(name, value.c_str(), static_cast<DWORD>(value.size() + 1), REG_SZ);
+    PutText(name, value, REG_SZ);
 }
 
 void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
-    PutData(name, value.c_str(), static_cast<DWORD>(value.size() + 1), REG_EXPAND_SZ);
+    PutText(name, value, REG_EXPAND_SZ);
 }
 
 int TRegistry::ReadInteger(const std::string& name) const {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (!current_ || RegQueryValueExA(current_, name.c_str(), nullptr, &type,
+    if (!current_ || RegQueryValueExW(current_, ToWideText(name).c_str(), nullptr, &type,
                                       reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
         throw ERegistryException("Failed to get data for '" + name + "'");
     if (type != REG_DWORD) throw ERegistryException("Invalid data type for '" + name + "'");

@@ -53,6 +53,7 @@ public:
 private:
     HKEY BaseFor(const std::string& key, std::string& relative) const;
     void PutData(const std::string& name, const void* data, DWORD size, DWORD type);
+    void PutText(const std::string& name, const std::string& value, DWORD type);
 
     HKEY root_ = HKEY_CURRENT_USER;
     HKEY current_ = nullptr;

@@ -1,24 +1,29 @@
 #include "classlib/win32/shell.h"
 
+#include "classlib/widetext.h"
+
 #include <shellapi.h>
 
 std::string SpecialFolderPath(int csidl) {
-    char path[MAX_PATH] = "";
-    if (!SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE)) return {};
-    return path;
+    // The function's own contract: a MAX_PATH buffer.
+    wchar_t path[MAX_PATH] = L"";
+    if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};
+    return FromWideText(path);
 }
 
 INT_PTR ShellOpen(HWND owner, const std::string& file, const std::string& parameters,
                   const std::string& directory, int showCommand) {
-    HINSTANCE result = ShellExecuteA(owner, "open", file.c_str(),
-                                     parameters.empty() ? nullptr : parameters.c_str(),
-                                     directory.empty() ? nullptr : directory.c_str(), showCommand);
+    const std::wstring wideFile = ToWideText(file), wideParameters = ToWideText(parameters),
+                       wideDirectory = ToWideText(directory);
+    HINSTANCE result = ShellExecuteW(
+        owner, L"open", wideFile.c_str(), wideParameters.empty() ? nullptr : wideParameters.c_str(),
+        wideDirectory.empty() ? nullptr : wideDirectory.c_str(), showCommand);
     return reinterpret_cast<INT_PTR>(result);
 }
 
 void BroadcastSettingChange(const std::string& section, UINT timeoutMs) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
-                        reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, timeoutMs,
-                        &result);
+    const std::wstring wide = ToWideText(section);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(wide.c_str()),
+                        SMTO_ABORTIFHUNG, timeoutMs, &result);
 }

@@ -2,20 +2,21 @@
 
 #include "classlib/widetext.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 std::string ErrorText(const char* what, HRESULT hr) {
     char code[16];
-    wsprintfA(code, "%08lX", static_cast<unsigned long>(hr));
+    std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(hr));
     return std::string(what) + " (0x" + code + ")";
 }
 
 } // namespace
 
 TShellLink::TShellLink() {
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                   reinterpret_cast<void**>(&link_));
     if (FAILED(hr) || !link_) throw EOleError(ErrorText("Cannot create the shell link", hr), hr);
     hr = link_->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file_));
@@ -31,15 +32,15 @@ TShellLink::~TShellLink() {
 }
 
 HRESULT TShellLink::SetPath(const std::string& path) {
-    return link_->SetPath(path.c_str());
+    return link_->SetPath(ToWideText(path).c_str());
 }
 
 HRESULT TShellLink::SetArguments(const std::string& arguments) {
-    return link_->SetArguments(arguments.c_str());
+    return link_->SetArguments(ToWideText(arguments).c_str());
 }
 
 HRESULT TShellLink::SetWorkingDirectory(const std::string& folder) {
-    return link_->SetWorkingDirectory(folder.c_str());
+    return link_->SetWorkingDirectory(ToWideText(folder).c_str());
 }
 
 HRESULT TShellLink::Save(const std::string& linkFile, bool remember) {
@@ -55,21 +56,22 @@ HRESULT TShellLink::Load(const std::string& linkFile) {
 }
 
 std::string TShellLink::Path() const {
-    char buffer[MAX_PATH] = "";
+    // The interface takes no larger buffer: a link's target is at most MAX_PATH.
+    wchar_t buffer[MAX_PATH] = L"";
     if (FAILED(link_->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH))) return {};
-    return buffer;
+    return FromWideText(buffer);
 }
 
 std::string TShellLink::Arguments() const {
-    std::vector<char> buffer(32768, '\0');
+    std::vector<wchar_t> buffer(32768, L'\0');
     if (FAILED(link_->GetArguments(buffer.data(), static_cast<int>(buffer.size())))) return {};
-    return buffer.data();
+    return FromWideText(buffer.data());
 }
 
 std::string TShellLink::WorkingDirectory() const {
-    char buffer[MAX_PATH] = "";
+    wchar_t buffer[MAX_PATH] = L"";
     if (FAILED(link_->GetWorkingDirectory(buffer, MAX_PATH))) return {};
-    return buffer;
+    return FromWideText(buffer);
 }
 
 TShellLinkInfo ReadShellLink(const std::string& linkFile) {

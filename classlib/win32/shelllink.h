@@ -1,4 +1,4 @@
-// Shell links (.lnk) through IShellLinkA and IPersistFile.
+// Shell links (.lnk) through IShellLinkW and IPersistFile.
 #pragma once
 
 #include "classlib/exceptions.h"
@@ -52,7 +52,7 @@ public:
     std::string WorkingDirectory() const;
 
 private:
-    IShellLinkA* link_ = nullptr;
+    IShellLinkW* link_ = nullptr;
     IPersistFile* file_ = nullptr;
 };
 

@@ -56,10 +56,10 @@ void TLabel::AdjustSize() {
     std::string text = Caption();
     HDC dc = GetDC(handle_);
     HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(handle_, WM_GETFONT, 0, 0)));
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)));
     RECT r{0, 0, wordWrap_ ? width_ : 0, 0};
     UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0);
-    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r, format);
+    DrawTextOf(dc, text.empty() ? " " : text, &r, format);
     SelectObject(dc, old);
     ReleaseDC(handle_, dc);
     SetBounds(left_, top_, wordWrap_ ? width_ : r.right - r.left, r.bottom - r.top);
@@ -88,7 +88,7 @@ void TEdit::SetBorderStyle(TBorderStyle style) {
 
 void TEdit::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    SendMessageA(handle_, EM_SETREADONLY, readOnly, 0);
+    SendMessageW(handle_, EM_SETREADONLY, readOnly, 0);
 }
 
 void TEdit::Command(WORD code) {
@@ -126,13 +126,13 @@ void TButton::SetDefault(bool isDefault) {
     if (isDefault) {
         if (form->defaultButton_ && form->defaultButton_ != this) {
             TButton* previous = form->defaultButton_;
-            SendMessageA(previous->handle_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            SendMessageW(previous->handle_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
         }
         form->defaultButton_ = this;
     } else if (form->defaultButton_ == this) {
         form->defaultButton_ = nullptr;
     }
-    SendMessageA(handle_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    SendMessageW(handle_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 bool TButton::Cancel() const {
@@ -165,7 +165,7 @@ TMemo::TMemo(TWinControl* parent) : TWinControl(parent) {
     height_ = 89;
     SetColor(clWindow);
     CreateHandle();
-    SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
 }
 
 void TMemo::CreateParams(TCreateParams& params) {
@@ -184,7 +184,7 @@ void TMemo::SetWordWrap(bool wordWrap) {
     updating_ = true;
     RecreateHandle();
     updating_ = false;
-    SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
 }
 
 void TMemo::SetScrollBars(TScrollStyle scrollBars) {
@@ -193,12 +193,12 @@ void TMemo::SetScrollBars(TScrollStyle scrollBars) {
     updating_ = true;
     RecreateHandle();
     updating_ = false;
-    SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
 }
 
 void TMemo::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    SendMessageA(handle_, EM_SETREADONLY, readOnly, 0);
+    SendMessageW(handle_, EM_SETREADONLY, readOnly, 0);
 }
 
 void TMemo::Command(WORD code) {
@@ -248,13 +248,13 @@ std::string TMemoLines::Text() const {
 void TMemoLines::Replace(size_t start, size_t end, const std::string& text) {
     HWND h = memo_.Handle();
     memo_.updating_ = true;
-    SendMessageA(h, EM_SETSEL, start, end);
-    SendMessageA(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(h, EM_SETSEL, start, end);
+    SendTextMessage(h, EM_REPLACESEL, FALSE, text);
     memo_.updating_ = false;
 }
 
 size_t TMemoLines::Offset(int index) const {
-    LRESULT pos = SendMessageA(memo_.Handle(), EM_LINEINDEX, static_cast<WPARAM>(index), 0);
+    LRESULT pos = SendMessageW(memo_.Handle(), EM_LINEINDEX, static_cast<WPARAM>(index), 0);
     return pos < 0 ? static_cast<size_t>(INT_MAX) : static_cast<size_t>(pos);
 }
 
@@ -266,7 +266,7 @@ void TMemoLines::SetText(const std::string& text) {
 int TMemoLines::Add(const std::string& line) {
     const int index = Synced().Add(line);
     Replace(INT_MAX, INT_MAX, line + "\r\n");
-    SendMessageA(memo_.Handle(), EM_SCROLLCARET, 0, 0);
+    SendMessageW(memo_.Handle(), EM_SCROLLCARET, 0, 0);
     return index;
 }
 
@@ -334,11 +334,11 @@ void TListBox::SetSorted(bool sorted) {
 }
 
 int TListBox::ItemIndex() const {
-    return static_cast<int>(SendMessageA(handle_, LB_GETCURSEL, 0, 0));
+    return static_cast<int>(SendMessageW(handle_, LB_GETCURSEL, 0, 0));
 }
 
 void TListBox::SetItemIndex(int index) {
-    SendMessageA(handle_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(handle_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void TListBox::Command(WORD code) {
@@ -347,37 +347,30 @@ void TListBox::Command(WORD code) {
 }
 
 int TListBoxItems::Count() const {
-    return static_cast<int>(SendMessageA(box_.Handle(), LB_GETCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(box_.Handle(), LB_GETCOUNT, 0, 0));
 }
 
 std::string TListBoxItems::operator[](int index) const {
-    LRESULT n = SendMessageA(box_.Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == LB_ERR) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    n = SendMessageA(box_.Handle(), LB_GETTEXT, static_cast<WPARAM>(index),
-                     reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return text;
+    return ListItemText(box_.Handle(), LB_GETTEXTLEN, LB_GETTEXT, index);
 }
 
 int TListBoxItems::Add(const std::string& item) {
-    LRESULT index =
-        SendMessageA(box_.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    LRESULT index = SendTextMessage(box_.Handle(), LB_ADDSTRING, 0, item);
     if (index < 0) throw EListError("Could not add a list item");
     return static_cast<int>(index);
 }
 
 void TListBoxItems::Delete(int index) {
-    if (SendMessageA(box_.Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
+    if (SendMessageW(box_.Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 void TListBoxItems::Clear() {
-    SendMessageA(box_.Handle(), LB_RESETCONTENT, 0, 0);
+    SendMessageW(box_.Handle(), LB_RESETCONTENT, 0, 0);
 }
 
 int TListBoxItems::IndexOf(const std::string& item) const {
-    LRESULT index = SendMessageA(box_.Handle(), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(item.c_str()));
+    LRESULT index =
+        SendTextMessage(box_.Handle(), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), item);
     return index == LB_ERR ? -1 : static_cast<int>(index);
 }

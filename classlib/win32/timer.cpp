@@ -3,30 +3,30 @@
 #include "classlib/exceptions.h"
 
 namespace {
-const char kTimerClass[] = "TTimerWindow";
+const wchar_t kTimerClass[] = L"TTimerWindow";
 constexpr UINT_PTR kTimerId = 1;
 } // namespace
 
 TTimer::TTimer() {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    if (!GetClassInfoExA(instance, kTimerClass, &wc)) {
+    if (!GetClassInfoExW(instance, kTimerClass, &wc)) {
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = WndProc;
         wc.hInstance = instance;
         wc.lpszClassName = kTimerClass;
-        if (!RegisterClassExA(&wc)) RaiseLastOSError();
+        if (!RegisterClassExW(&wc)) RaiseLastOSError();
     }
-    window_ = CreateWindowExA(0, kTimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+    window_ = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
                               nullptr);
     if (!window_) RaiseLastOSError();
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 TTimer::~TTimer() {
     if (running_) KillTimer(window_, kTimerId);
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
 }
 
@@ -59,7 +59,7 @@ void TTimer::Update() {
 
 LRESULT CALLBACK TTimer::WndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_TIMER) {
-        auto* self = reinterpret_cast<TTimer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* self = reinterpret_cast<TTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self && self->onTimer_) {
             // A copy: the handler may replace or clear the event.
             TNotifyEvent handler = self->onTimer_;
@@ -67,5 +67,5 @@ LRESULT CALLBACK TTimer::WndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lP
         }
         return 0;
     }
-    return DefWindowProcA(window, msg, wParam, lParam);
+    return DefWindowProcW(window, msg, wParam, lParam);
 }

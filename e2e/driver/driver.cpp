@@ -11,6 +11,7 @@
 // Every wait is bounded in minutes and ends as soon as what it waits for has happened, so a
 // loaded machine only makes a run slower.
 //   e2e_driver links STARTMENUFOLDER INSTALLFOLDER
+#include "classlib/widetext.h"
 #include "classlib/win32/shelllink.h"
 #include "common/shortcuttable.h"
 #include "installer/controlids.h"
@@ -19,6 +20,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -305,10 +307,12 @@ private:
 
 // Starts a command line in a working folder.
 bool StartCommand(std::string command, const std::string& folder, PROCESS_INFORMATION& pi) {
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                       folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    std::wstring wide = ToWideText(command);
+    const std::wstring wideFolder = ToWideText(folder);
+    if (CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : wideFolder.c_str(), &si, &pi))
         return true;
     Fail("cannot start " + command);
     return false;
@@ -354,7 +358,8 @@ void Type(HWND form, int id, const std::string& text) {
     HWND field = search.Found;
     if (!field) return Fail("no field " + std::to_string(id));
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+    const std::wstring wide = ToWideText(text);
+    SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()),
                         SMTO_ABORTIFHUNG, 60000, &result);
 }
 
@@ -586,8 +591,13 @@ int Links(const std::string& menu, const std::string& folder) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int main() {
+    // The arguments as UTF-8: argv would hold them in the ANSI code page.
+    std::vector<std::string> args;
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv && i < argc; ++i) args.push_back(FromWideText(argv[i]));
+    LocalFree(argv);
     if (args.size() >= 2 && args[0] == "install") {
         InstallOptions o;
         for (size_t i = 2; i < args.size(); ++i) {

@@ -473,7 +473,7 @@ TEST_F(WizardTest, TheStartMenuNameIsTrimmedOnceForFoldersLinksAndRecord) {
 }
 
 TEST(StartMenuNames, OnlyAFolderOfTheProductsOwn) {
-    for (const char* good : {"Tarnwick-win v2.26", "Tarnwick 2.26 (test)", "T", "a.b", "\xDC"})
+    for (const char* good : {"Tarnwick-win v2.26", "Tarnwick 2.26 (test)", "T", "a.b", "\xC3\x9C"})
         EXPECT_TRUE(setup::StartMenuNameUsable(good)) << good;
     for (const char* bad : {"", ".", "..", "a\\b", "a/b", "C:", "a*", "a?", "\"a\"", "<a>", "a|b",
                             "name.", "Startup", "startup", "Administrative Tools", "a\tb"})

@@ -168,12 +168,12 @@ TEST(InstallPaths, RecordMustDescribeTheProgramsOwnFolder) {
 }
 
 TEST(SelfRemovalScript, WrittenInTheOemCodePage) {
-    // The ANSI code page here is 1252 and the OEM one 437: the same letter, another byte.
+    // Text inside is UTF-8; the OEM code page here is 437: the same letter, another byte.
     std::string oem;
-    ASSERT_TRUE(ToOemText("C:\\T \xDC 100% & x", oem));
+    ASSERT_TRUE(ToOemText("C:\\T \xC3\x9C 100% & x", oem));
     EXPECT_EQ(oem, "C:\\T \x9A 100% & x");
-    EXPECT_FALSE(ToOemText("C:\\\xA4", oem)) << "the currency sign has no OEM 437 form";
-    EXPECT_EQ(ScriptFolderName("C:\\Program Files\\T \xDC"), "C:\\Program Files\\T \xDC");
+    EXPECT_FALSE(ToOemText("C:\\\xC2\xA4", oem)) << "the currency sign has no OEM 437 form";
+    EXPECT_EQ(ScriptFolderName("C:\\Program Files\\T \xC3\x9C"), "C:\\Program Files\\T \xC3\x9C");
     // A folder with no OEM form and no short name (it does not exist): the user is told.
-    EXPECT_EQ(ScriptFolderName("C:\\missing\\\xA4"), "");
+    EXPECT_EQ(ScriptFolderName("C:\\missing\\\xC2\xA4"), "");
 }

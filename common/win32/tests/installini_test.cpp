@@ -11,9 +11,9 @@ using tarnwick::InstallRecord;
 TEST(InstallIni, ReadsBackWhatWasWritten) {
     ScratchFolder folder;
     const std::string file = folder / tarnwick::RecordFileName;
-    const InstallRecord written{"C:\\Program Files\\Tarnwick 2.26 100% & \xDC",
+    const InstallRecord written{"C:\\Program Files\\Tarnwick 2.26 100% & \xC3\x9C",
                                 "C:\\ProgramData\\Start Menu\\Programs\\Tarnwick-win v2.26",
-                                "C:\\Program Files\\Tarnwick 2.26 100% & \xDC\\InstallLog.Txt",
+                                "C:\\Program Files\\Tarnwick 2.26 100% & \xC3\x9C\\InstallLog.Txt",
                                 "2.26.1"};
     tarnwick::WriteInstallIni(file, written);
     const InstallRecord read = tarnwick::ReadInstallIni(file);
