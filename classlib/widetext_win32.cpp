@@ -11,4 +11,13 @@ std::wstring ToWideText(const std::string& text) {
     if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], n);
     return wide;
 }
+
+std::string FromWideText(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), size, &narrow[0], n, nullptr, nullptr);
+    return narrow;
+}
 #endif

@@ -1,25 +1,12 @@
 #include "uninstaller/removalguards.h"
 
-#include <windows.h>
+#include "common/win32/folderidentity.h"
 
 #include <algorithm>
 
 namespace uninstall {
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.c_str(), int(a.size()),
-                          b.c_str(), int(b.size())) == CSTR_EQUAL;
-}
-
-// The long form of an existing folder, so a short 8.3 spelling matches its long name.
-std::string LongForm(const std::string& folder) {
-    char buffer[MAX_PATH * 2];
-    DWORD n = GetLongPathNameA(folder.c_str(), buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return folder;
-    return NormalizeFolder(std::string(buffer, n));
-}
 
 bool IsDriveRoot(const std::string& folder) {
     if (folder.size() == 2 && folder[1] == ':') return true; // "C:" after the '\' was dropped
@@ -46,10 +33,9 @@ TRecordProblem CheckInstallationFolder(const std::string& recorded, const std::s
     if (folder.empty() || IsDriveRoot(folder)) return TRecordProblem::rpDriveRoot;
     for (unsigned char c : recorded)
         if (c < 32 || c == '"') return TRecordProblem::rpUnsafeCharacter;
-    std::string own = NormalizeFolder(ownFolder);
-    if (SameText(folder, own) || SameText(LongForm(folder), LongForm(own)))
-        return TRecordProblem::rpNone;
-    return TRecordProblem::rpOtherFolder;
+    // Ordinal, or the same folder on disk: a look-alike name (AE for \xC6) is another folder.
+    return tarnwick::SameFolder(recorded, ownFolder) ? TRecordProblem::rpNone
+                                                     : TRecordProblem::rpOtherFolder;
 }
 
 bool StartMenuFolderUsable(const std::string& recorded) {
