@@ -1,11 +1,22 @@
 #include "classlib/win32/shell.h"
 
+#include "classlib/widetext.h"
+
 #include <shellapi.h>
 
 std::string SpecialFolderPath(int csidl) {
     char path[MAX_PATH] = "";
     if (!SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE)) return {};
     return path;
+}
+
+std::string KnownFolderPath(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    std::string result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)))
+        result = FromWideText(path);
+    CoTaskMemFree(path);
+    return result;
 }
 
 INT_PTR ShellOpen(HWND owner, const std::string& file, const std::string& parameters,
