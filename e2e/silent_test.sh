@@ -91,7 +91,7 @@ nothing_left() { # nothing_left FOLDER: no such folder, no Start Menu folder, re
 }
 newer=$WINEPREFIX/drive_c/Program\ Files/Tarnwick\ Newer
 mkdir -p "$newer"
-printf '[Tarnwick]\r\nVersion=99\r\n' >"$newer/Install.ini"
+printf '[Tarnwick]\r\nInstallationFolder=C:\\Program Files\\Tarnwick Newer\r\nVersion=99\r\n' >"$newer/Install.ini"
 check "a folder that records a newer version: exit code 2" \
     exits_with 2 'C:\dist\setup.exe /S /LOG=C:\silent-newer.log /D=C:\Program Files\Tarnwick Newer'
 check "  its refusal in the log" logged 'C:\silent-newer.log' 'Message: Selected Directory has a newer version'
