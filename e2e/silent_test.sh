@@ -113,7 +113,7 @@ nothing_left() { # nothing_left FOLDER: no such folder, no Start Menu folder, re
 }
 newer=$WINEPREFIX/drive_c/Program\ Files/Tarnwick\ Newer
 mkdir -p "$newer"
-printf '[Tarnwick]\r\nVersion=99\r\n' >"$newer/Install.ini"
+printf '[Tarnwick]\r\nInstallationFolder=C:\\Program Files\\Tarnwick Newer\r\nVersion=99\r\n' >"$newer/Install.ini"
 check "a folder that records a newer version: exit code 2" \
     exits_with 2 'C:\dist\setup.exe /S /LOG=C:\silent-newer.log /D=C:\Program Files\Tarnwick Newer'
 check "  its refusal in the log" logged 'C:\silent-newer.log' 'Message: Selected Directory has a newer version'
@@ -130,6 +130,30 @@ check "  its refusal in the log" \
 check "  the user's file untouched, nothing installed" \
     test "$(ls -A "$mine")" = letter.txt -a "$(cat "$mine/letter.txt")" = "my letter" -a -z "$(no_menu_folder || echo menu)"
 rm -rf "$mine"
+copied=$WINEPREFIX/drive_c/Program\ Files/Tarnwick\ Copied
+mkdir -p "$copied"
+echo "my notes" >"$copied/notes.txt"
+printf '[Tarnwick]\r\nInstallationFolder=C:\\Program Files\\Tarnwick Elsewhere\r\nVersion=1.0\r\n' \
+    >"$copied/Install.ini"
+check "a folder holding the user's file and another folder's Install.ini: exit code 2" \
+    exits_with 2 'C:\dist\setup.exe /S /LOG=C:\silent-copied.log /D=C:\Program Files\Tarnwick Copied'
+check "  its refusal in the log" \
+    logged 'C:\silent-copied.log' 'Message: The folder C:\Program Files\Tarnwick Copied already holds files'
+check "  the folder untouched, nothing installed" \
+    test "$(ls -A "$copied" | tr '\n' ' ')" = "Install.ini notes.txt " -a -z "$(no_menu_folder || echo menu)"
+rm -rf "$copied"
+desktop="$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')\Desktop"
+desktopdir=$(unixpath "$desktop")
+# Wine links the Desktop to the home folder; this prefix's own gets a folder of its own.
+[ ! -L "$desktopdir" ] || rm "$desktopdir"
+mkdir -p "$desktopdir"
+check "the Desktop is empty before" test -z "$(ls -A "$desktopdir")"
+check "/D= the empty Desktop: exit code 2" \
+    exits_with 2 "C:\\dist\\setup.exe /S /LOG=C:\\silent-desktop.log /D=$desktop"
+check "  its refusal in the log" \
+    logged 'C:\silent-desktop.log' "cannot be the installation folder: it is your Desktop folder"
+check "  the Desktop still empty, nothing installed" \
+    test -z "$(ls -A "$desktopdir")" -a -z "$(no_menu_folder || echo menu)"
 check "a Start Menu name no folder can have: exit code 2" \
     exits_with 2 'C:\dist\setup.exe /S /M=a<b /LOG=C:\silent-menu.log'
 check "  the folder made for it is gone again, nothing installed" nothing_left "$winfolder"
@@ -141,6 +165,19 @@ check "  the log names the bad switch" \
     exits_with 3 'C:\dist\setup.exe /LOG=C:\silent-bad.log /S /Y'
 check "  ..." logged 'C:\silent-bad.log' 'Bad command line: unknown switch /Y'
 check "  nothing installed by the bad lines" nothing_left "$winfolder"
+
+# ---- a dotted folder: installed, recorded and registered as its normal form, then removed ----
+winfolder='C:\TarnDots'
+inst=$(unixpath "$winfolder")
+check "/D=C:\Program Files\..\TarnDots: exit code 0" \
+    exits_with 0 --in 'C:\windows' 'C:\dist\setup.exe /S /D=C:\Program Files\..\TarnDots'
+installed_as_the_wizard_installs
+check "nothing made under the dotted spelling" test ! -e "$WINEPREFIX/drive_c/Program Files/TarnDots"
+check "its Uninstall.exe /S accepts its record: exit code 0" \
+    exits_with 0 --wait-children '"C:\TarnDots\Uninstall.exe" /S'
+removed_as_the_wizard_removes
+winfolder="C:\\Program Files\\Tarnwick$version"
+inst=$(unixpath "$winfolder")
 
 damaged=$WINEPREFIX/drive_c/damaged
 mkdir -p "$damaged"

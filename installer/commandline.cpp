@@ -2,6 +2,7 @@
 
 #include "classlib/win32/commandline.h"
 #include "common/texts.h"
+#include "common/win32/folderidentity.h"
 
 namespace setup {
 
@@ -16,14 +17,6 @@ bool Switch(const std::string& word, const char* prefix, std::string& value) {
     if (word.size() < p.size() || !SameTextNoCase(word.substr(0, p.size()), p)) return false;
     value = word.substr(p.size());
     return true;
-}
-
-// A drive with its root (C:\...) or a share (\\server\...): a relative folder would depend on
-// where the script that starts setup happens to stand.
-bool FullPath(const std::string& folder) {
-    if (folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/'))
-        return true;
-    return folder.size() > 2 && folder[0] == '\\' && folder[1] == '\\';
 }
 
 } // namespace
@@ -68,7 +61,10 @@ SetupOptions ParseSetupOptions(std::string arguments) {
             fail("unknown switch " + word);
         }
     }
-    if (options.HasFolder && !options.Folder.empty() && !FullPath(options.Folder))
+    // A relative or drive-relative folder would depend on where the script that starts setup
+    // happens to stand.
+    if (options.HasFolder && !options.Folder.empty() &&
+        tarnwick::PathFormOf(options.Folder) != tarnwick::TPathForm::pfFull)
         fail("/D= needs a full path, such as C:\\Tarnwick");
     if (!options.LogFile.empty() && !options.Silent) fail("/LOG= needs /S");
     return options;

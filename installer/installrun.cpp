@@ -7,11 +7,13 @@
 #include "classlib/win32/shell.h"
 #include "common/installlog.h"
 #include "common/texts.h"
+#include "common/win32/folderidentity.h"
 #include "installer/appsentry.h"
 #include "installer/finishing.h"
 #include "installer/folderowner.h"
 #include "installer/folderrights.h"
 #include "installer/payloadsource.h"
+#include "installer/folderrules.h"
 #include "installer/questions.h"
 #include "installer/shortcuts.h"
 #include "installer/startmenuname.h"
@@ -24,7 +26,9 @@
 namespace setup {
 
 std::string InstallFolderOf(const std::string& folderField) {
-    return tarnwick::WithoutTrailingBackslash(tarnwick::Trim(folderField));
+    const std::string typed = tarnwick::Trim(folderField);
+    const std::string normal = tarnwick::NormalFolder(typed);
+    return normal.empty() ? tarnwick::WithoutTrailingBackslash(typed) : normal;
 }
 
 TInstallRun::TInstallRun(TAbUnZipper& payload, TInstallView view, WarningSink warn)
@@ -86,10 +90,27 @@ std::string TInstallRun::ProposedStartMenuName() const {
 }
 
 bool TInstallRun::Begin(const std::string& folderField, const std::string& startMenuField) {
-    folder_ = InstallFolderOf(folderField);
+    // One spelling from here on: checked, created, recorded, and compared by Uninstall. A
+    // folder that depends on the current folder or drive has none.
+    const std::string typed = tarnwick::Trim(folderField);
+    folder_ = tarnwick::NormalFolder(typed);
+    if (folder_.empty()) {
+        MessageDlg(NotFullPathMessage(typed), mtInformation, mbOK);
+        return false;
+    }
+    const std::string refused = RefusedFolderReason(folder_);
+    if (!refused.empty()) {
+        MessageDlg(RefusedFolderMessage(folder_, refused), mtInformation, mbOK);
+        return false;
+    }
     const std::string startMenuName = tarnwick::Trim(startMenuField);
     // Uninstalling removes the folder whole: it must hold nothing but an earlier installation.
-    const TFolderOwner owner = FolderOwner(folder_);
+    uint32_t listError = 0;
+    const TFolderOwner owner = FolderOwner(folder_, &listError);
+    if (owner == TFolderOwner::foUnreadable) {
+        MessageDlg(UnreadableFolderMessage(folder_, listError), mtInformation, mbOK);
+        return false;
+    }
     if (owner == TFolderOwner::foForeign) {
         MessageDlg(ForeignFolderMessage(folder_), mtInformation, mbOK);
         return false;

@@ -25,7 +25,8 @@ struct TInstallView {
     std::function<void()> FocusStartMenuName;
 };
 
-// The installation folder the folder field names: trimmed, without a trailing '\'.
+// The installation folder the folder field names: its normal form (common/win32/
+// folderidentity.h), or the trimmed text without a trailing '\' when it is not a full path.
 std::string InstallFolderOf(const std::string& folderField);
 
 class TInstallRun {

@@ -1,28 +1,12 @@
 #include "uninstaller/removalguards.h"
 
-#include "classlib/widetext.h"
-
-#include <windows.h>
+#include "common/win32/folderidentity.h"
 
 #include <algorithm>
 
 namespace uninstall {
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-    const std::wstring wa = ToWideText(a), wb = ToWideText(b);
-    return CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, wa.c_str(), int(wa.size()),
-                          wb.c_str(), int(wb.size())) == CSTR_EQUAL;
-}
-
-// The long form of an existing folder, so a short 8.3 spelling matches its long name.
-std::string LongForm(const std::string& folder) {
-    const std::wstring wide = ToWideText(folder);
-    const std::string longName = GrowingWideText(
-        [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(wide.c_str(), buffer, size); });
-    return longName.empty() ? folder : NormalizeFolder(longName);
-}
 
 bool IsDriveRoot(const std::string& folder) {
     if (folder.size() == 2 && folder[1] == ':') return true; // "C:" after the '\' was dropped
@@ -49,10 +33,9 @@ TRecordProblem CheckInstallationFolder(const std::string& recorded, const std::s
     if (folder.empty() || IsDriveRoot(folder)) return TRecordProblem::rpDriveRoot;
     for (unsigned char c : recorded)
         if (c < 32 || c == '"') return TRecordProblem::rpUnsafeCharacter;
-    std::string own = NormalizeFolder(ownFolder);
-    if (SameText(folder, own) || SameText(LongForm(folder), LongForm(own)))
-        return TRecordProblem::rpNone;
-    return TRecordProblem::rpOtherFolder;
+    // Ordinal, or the same folder on disk: a look-alike name (AE for \xC6) is another folder.
+    return tarnwick::SameFolder(recorded, ownFolder) ? TRecordProblem::rpNone
+                                                     : TRecordProblem::rpOtherFolder;
 }
 
 bool StartMenuFolderUsable(const std::string& recorded) {

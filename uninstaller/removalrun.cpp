@@ -75,7 +75,7 @@ void TForm1::FinalTick() {
     }
     DeleteRecordFile(InstallationFolder + "\\" + tarnwick::RecordFileName);
     DeleteRecordFile(InstallationFolder + "\\" + tarnwick::InstallLogName);
-    uninstall::CleanPathAndRegistry(InstallationFolder, InstalledVersion);
+    uninstall::CleanPathAndRegistry(RecordedFolder, InstalledVersion);
     uninstall::RemoveAppsEntry(InstallationFolder);
     BroadcastSettingChange("Environment", 5000);
     StartSelfRemoval();

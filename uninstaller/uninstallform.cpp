@@ -5,6 +5,7 @@
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
 #include "common/installlog.h"
+#include "common/win32/folderidentity.h"
 #include "common/win32/installini.h"
 #include "uninstaller/controlids.h"
 #include "uninstaller/removalguards.h"
@@ -130,13 +131,15 @@ void TForm1::FormCreate() {
     if (!FileServices::FileExists(recordFile)) return Refuse(uninstall::MsgNoRecord);
 
     const tarnwick::InstallRecord record = tarnwick::ReadInstallIni(recordFile);
-    InstallationFolder = record.InstallationFolder;
+    RecordedFolder = record.InstallationFolder;
     StartMenuFolder = record.StartMenuFolder;
     InstalledVersion = record.Version;
-    // Every path of the run is formed from this folder: it must be the one we stand in.
-    if (uninstall::CheckInstallationFolder(InstallationFolder, ownFolder) !=
+    // Every path of the run is formed from the folder we stand in, and only when the record
+    // names it: a copy of the installation elsewhere never removes the original.
+    if (uninstall::CheckInstallationFolder(RecordedFolder, ownFolder) !=
         uninstall::TRecordProblem::rpNone)
         return Refuse(uninstall::MsgRecordNotThisFolder);
+    InstallationFolder = tarnwick::NormalFolder(ownFolder);
 
     if (!FileServices::FileExists(record.InstallLogFile)) return Refuse(uninstall::MsgNoLog);
     Memo1.Lines.LoadFromFile(record.InstallLogFile);

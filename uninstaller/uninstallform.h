@@ -33,7 +33,10 @@ public:
     TMemo Memo4{this};                  // the self-removal script
     TTimer Timer1;                      // paces the removal run, one step a tick
 
+    // The folder the program runs from, once the record named it: the only one it removes.
     std::string InstallationFolder;
+    // The record's folder text as setup wrote it, which its registry values repeat.
+    std::string RecordedFolder;
     std::string StartMenuFolder;
     std::string InstalledVersion;
     int PrunePassCount = 0;

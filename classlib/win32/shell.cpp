@@ -11,6 +11,15 @@ std::string SpecialFolderPath(int csidl) {
     return FromWideText(path);
 }
 
+std::string KnownFolderPath(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    std::string result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)))
+        result = FromWideText(path);
+    CoTaskMemFree(path);
+    return result;
+}
+
 INT_PTR ShellOpen(HWND owner, const std::string& file, const std::string& parameters,
                   const std::string& directory, int showCommand) {
     const std::wstring wideFile = ToWideText(file), wideParameters = ToWideText(parameters),

@@ -10,6 +10,9 @@
 // The path of a special folder (CSIDL_PROGRAM_FILES, CSIDL_COMMON_PROGRAMS, CSIDL_FONTS, ...),
 // without a trailing '\'; empty when the shell does not know it.
 std::string SpecialFolderPath(int csidl);
+// The path of a known folder (FOLDERID_Desktop, ...), without a trailing '\', whether or not
+// it exists yet; empty when the system has no such folder.
+std::string KnownFolderPath(const KNOWNFOLDERID& id);
 
 // Performs the shell's "open" verb on a document or program; returns ShellExecute's result
 // (above 32 on success).

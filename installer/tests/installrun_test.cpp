@@ -23,7 +23,8 @@ TEST(InstallRun, RefusalsTheStartMenuNameCanFixFocusIt) {
     ScratchFolder target;
     const std::string menu = "Tarnwick run " + std::to_string(GetTickCount());
     FileServices::CreateFolder(target / "newer");
-    WriteWholeFile(target / "newer\\Install.ini", "[Tarnwick]\r\nVersion=3.0\r\n");
+    WriteWholeFile(target / "newer\\Install.ini", "[Tarnwick]\r\nInstallationFolder=" +
+                                                      (target / "newer") + "\r\nVersion=3.0\r\n");
     FileServices::CreateFolder(StartMenuPath(menu));
     WriteWholeFile(StartMenuPath(menu + " file"), "in the way");
     struct Case {

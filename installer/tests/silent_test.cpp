@@ -192,9 +192,10 @@ TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
 
     // A folder that was there before stays, with what it held.
     CreateDirectoryA(folder.c_str(), nullptr);
-    WriteWholeFile(folder + "\\Install.ini", "[Tarnwick]\r\nVersion=3.0\r\n");
+    const std::string newer = "[Tarnwick]\r\nInstallationFolder=" + folder + "\r\nVersion=3.0\r\n";
+    WriteWholeFile(folder + "\\Install.ini", newer);
     EXPECT_EQ(Install(folder), setup::seRefused);
-    EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"), "[Tarnwick]\r\nVersion=3.0\r\n");
+    EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"), newer);
     EXPECT_FALSE(FolderExists(StartMenuPath(menuName)));
 }
 

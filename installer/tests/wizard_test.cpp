@@ -5,8 +5,11 @@
 #include "common/appsentry.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
+#include "common/texts.h"
+#include "common/win32/installini.h"
 #include "installer/folderowner.h"
 #include "installer/folderpicker.h"
+#include "installer/folderrules.h"
 #include "installer/startmenuname.h"
 #include "installer/wizard.h"
 
@@ -151,7 +154,8 @@ TEST_F(WizardTest, WithoutVersionFileTheNamesEndBare) {
     EXPECT_EQ(Form1->Edit2.Text(), "Tarnwick-win v");
     // Any recorded version then counts as newer.
     CreateDirectoryA((target / "old").c_str(), nullptr);
-    WriteWholeFile(target / "old\\Install.ini", "[Tarnwick]\r\nVersion=0.1\r\n");
+    WriteWholeFile(target / "old\\Install.ini",
+                   "[Tarnwick]\r\nInstallationFolder=" + (target / "old") + "\r\nVersion=0.1\r\n");
     Form1->Edit1.SetText(target / "old");
     Form1->Button1.Click();
     EXPECT_EQ(dialogs.Texts(),
@@ -164,7 +168,8 @@ TEST_F(WizardTest, InstallChecksStopOnTheWelcomePage) {
     StartAt("payload.zip", "2.10", target / "inst");
     // A newer recorded version refuses (2.11 > 2.10, though not byte by byte).
     CreateDirectoryA((target / "inst").c_str(), nullptr);
-    WriteWholeFile(target / "inst\\Install.ini", "[Tarnwick]\r\nVersion=2.11\r\n");
+    WriteWholeFile(target / "inst\\Install.ini", "[Tarnwick]\r\nInstallationFolder=" +
+                                                     (target / "inst") + "\r\nVersion=2.11\r\n");
     Form1->Button1.Click();
     ASSERT_EQ(dialogs.Calls.size(), 1u);
     EXPECT_EQ(dialogs.Calls[0].Text, "Selected Directory has a newer version of Tarnwik "
@@ -480,30 +485,79 @@ TEST(StartMenuNames, OnlyAFolderOfTheProductsOwn) {
         EXPECT_FALSE(setup::StartMenuNameUsable(bad)) << bad;
 }
 
-TEST(FolderOwners, OnlyANewEmptyOrTarnwickFolderIsOurs) {
+// An Install.ini proves the folder ours only when it names this very folder, however spelled.
+TEST(FolderOwners, OnlyANewEmptyOrOwnTarnwickFolderIsOurs) {
     ScratchFolder root;
+    const std::string record = "[Tarnwick]\r\nInstallationFolder=%s\r\nVersion=2.20\r\n";
     struct Case {
         const char* name;
         const char* file;    // made in the folder, null for none
-        const char* content; // its content
+        std::string content; // its content, "%s" standing for the folder; empty for a folder
         setup::TFolderOwner owner;
     } cases[] = {
-        {"missing", nullptr, nullptr, setup::TFolderOwner::foMissing},
-        {"empty", "", nullptr, setup::TFolderOwner::foEmpty},
-        {"earlier", "Install.ini", "[Tarnwick]\r\nVersion=2.20\r\n",
+        {"missing", nullptr, "", setup::TFolderOwner::foMissing},
+        {"empty", "", "", setup::TFolderOwner::foEmpty},
+        {"earlier", "Install.ini", record, setup::TFolderOwner::foTarnwick},
+        {"spelled", "Install.ini", "[Tarnwick]\r\nInstallationFolder=%s\\x\\..\\\r\n",
          setup::TFolderOwner::foTarnwick},
+        {"moved", "Install.ini", "[Tarnwick]\r\nInstallationFolder=" + (root / "earlier") + "\r\n",
+         setup::TFolderOwner::foForeign},
+        {"nofolder", "Install.ini", "[Tarnwick]\r\nVersion=2.20\r\n",
+         setup::TFolderOwner::foForeign},
         {"user", "letter.doc", "mine", setup::TFolderOwner::foForeign},
-        {"otherini", "Install.ini", "[Other]\r\nVersion=1\r\n", setup::TFolderOwner::foForeign},
-        {"subfolder", "sub", nullptr, setup::TFolderOwner::foForeign},
+        {"otherini", "Install.ini", "[Other]\r\nInstallationFolder=%s\r\n",
+         setup::TFolderOwner::foForeign},
+        {"subfolder", "sub", "", setup::TFolderOwner::foForeign},
     };
     for (const Case& c : cases) {
         const std::string folder = root / c.name;
         if (c.file) CreateDirectoryA(folder.c_str(), nullptr);
-        if (c.file && *c.file && c.content) WriteWholeFile(folder + "\\" + c.file, c.content);
-        if (c.file && *c.file && !c.content)
+        const std::string content = tarnwick::ReplaceAll(c.content, "%s", folder);
+        if (c.file && *c.file && !content.empty()) WriteWholeFile(folder + "\\" + c.file, content);
+        if (c.file && *c.file && content.empty())
             CreateDirectoryA((folder + "\\" + c.file).c_str(), nullptr);
         EXPECT_EQ(setup::FolderOwner(folder), c.owner) << c.name;
     }
+}
+
+// The folder field is resolved once, before any check: a folder that is not a full path or that
+// can never be an installation folder is refused on the welcome page with nothing made; a dotted
+// one is installed, recorded and registered in its normal form.
+TEST_F(WizardTest, TheFolderIsResolvedOnceAndCheckedBeforeAnythingIsMade) {
+    StartAt("payload.zip", "2.26", "");
+    const std::string desktop = KnownFolderPath(FOLDERID_Desktop);
+    const struct {
+        std::string typed, message;
+    } refusals[] = {
+        {"Tarnwick", setup::NotFullPathMessage("Tarnwick")},
+        {"C:Tarnwick", setup::NotFullPathMessage("C:Tarnwick")},
+        {"\\Tarnwick", setup::NotFullPathMessage("\\Tarnwick")},
+        {desktop + "\\", setup::RefusedFolderMessage(desktop, "it is your Desktop folder")},
+        {"C:/", setup::RefusedFolderMessage("C:\\", "it is the root folder of drive C:")},
+    };
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    for (const auto& c : refusals) {
+        dialogs.Calls.clear();
+        Form1->Edit1.SetText(c.typed);
+        Form1->Button1.Click();
+        EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message}) << c.typed;
+        EXPECT_EQ(VisiblePage(), 0);
+        EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
+    }
+    EXPECT_FALSE(PathExists(std::string(current) + "\\Tarnwick"));
+    EXPECT_FALSE(PathExists(StartMenuPath(menuName)));
+
+    dialogs.Calls.clear();
+    Form1->Edit1.SetText(target / "x\\..\\.\\inst\\\\");
+    dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
+    const std::string folder = target / "inst";
+    EXPECT_FALSE(PathExists(target / "x"));
+    EXPECT_EQ(tarnwick::ReadInstallIni(folder + "\\Install.ini").InstallationFolder, folder);
+    DWORD type = 0;
+    EXPECT_EQ(GetValue(ProductKey, "InstallPath", &type), folder);
 }
 
 TEST_F(WizardTest, AFolderHoldingTheUsersFilesIsRefused) {

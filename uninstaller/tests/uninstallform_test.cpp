@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 using namespace registrytest;
@@ -105,16 +106,37 @@ TEST_F(UninstallForm, ARecordOfAnotherFolderIsRefusedAndNothingChanges) {
     EXPECT_TRUE(inst.Exists("bin\\tool.exe"));
     EXPECT_TRUE(inst.Exists("Install.ini"));
     EXPECT_TRUE(PathExists(inst.root / "outside.txt"));
-    // The folder written another way is still this folder.
+    // The folder written another way is still this folder; the run uses its own spelling.
     Application->Reset();
     dialogs.Calls.clear();
-    std::string other = inst.folder + "\\";
-    for (char& c : other)
-        if (c == '\\') c = '/';
+    std::string other = inst.folder + "\\x\\..\\";
+    for (char& c : other) c = c == '\\' ? '/' : char(std::toupper(static_cast<unsigned char>(c)));
     inst.WriteRecord(other);
-    Start();
+    TForm1* form = Start();
     EXPECT_TRUE(dialogs.Calls.empty());
     EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(form->InstallationFolder, inst.folder);
+    EXPECT_EQ(form->RecordedFolder, other);
+}
+
+TEST_F(UninstallForm, ACopyInALookAlikeFolderNeverRemovesTheOriginal) {
+    // \xC6 is the letter AE: a linguistic comparison takes the copy's record, which names the
+    // original, as a record of the copy's own folder.
+    const std::string original = inst.root / "Tarnwick \xC6", copy = inst.root / "Tarnwick AE";
+    for (const std::string& folder : {original, copy}) {
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        WriteWholeFile(folder + "\\tool.exe", "data");
+        WriteWholeFile(folder + "\\InstallLog.Txt", "tool.exe extracted 12/15/2026 8:00:02 AM\r\n");
+        tarnwick::WriteInstallIni(
+            folder + "\\Install.ini",
+            {original, inst.startMenu, original + "\\InstallLog.Txt", "2.26"});
+    }
+    Application->SetProgramFolder(copy + "\\");
+    Start();
+    EXPECT_EQ(dialogs.Texts().size(), 1u);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(PathExists(original + "\\tool.exe"));
+    EXPECT_TRUE(PathExists(original + "\\Install.ini"));
 }
 
 TEST_F(UninstallForm, PagesAndControls) {
