@@ -5,6 +5,7 @@
 #include "uninstaller/selfremoval.h"
 
 #include "testsupport/registrysandbox.h"
+#include "testsupport/searchpathvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,27 @@ TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
     CleanPathAndRegistry(Folder, "2.26");
     EXPECT_EQ(GetValue(Env, "Path", &type), "C:\\WINNT;\"c:\\program files\\tarnwick2.26\\Bin\";");
     EXPECT_EQ(type, DWORD(REG_SZ));
+}
+
+// Other programs' items, in letters of no single code page, come back unit for unit; a path
+// without the entry is not written.
+TEST_F(RegistryCleanup, SearchPathKeepsEveryOtherUnit) {
+    pathtest::PathKeeper keeper;
+    const std::wstring others = L"C:\\Tools\\\u0141\u00F3d\u017A\\bin;;C:\\\u5DE5\u5177;C:\\\xDC00";
+    const std::wstring entry = L"\"C:\\Program Files\\Tarnwick2.26\\Bin\";";
+    for (DWORD type : {DWORD(REG_SZ), DWORD(REG_EXPAND_SZ)}) {
+        pathtest::SetPath(type, others + L";" + entry + L"D:\\x");
+        CleanPathAndRegistry(Folder, "2.26");
+        DWORD after = 0;
+        EXPECT_TRUE(pathtest::GetPath(&after) == others + L";D:\\x");
+        EXPECT_EQ(after, type);
+
+        const ULONGLONG written = pathtest::KeyWriteTime();
+        Sleep(20); // a write now would carry a later time
+        CleanPathAndRegistry(Folder, "2.26");
+        EXPECT_TRUE(pathtest::GetPath(&after) == others + L";D:\\x");
+        EXPECT_EQ(pathtest::KeyWriteTime(), written);
+    }
 }
 
 TEST_F(RegistryCleanup, MissingValuesAreCreatedEmpty) {
