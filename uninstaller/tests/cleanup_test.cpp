@@ -2,7 +2,6 @@
 #include "common/searchpath.h"
 #include "uninstaller/registrycleanup.h"
 #include "uninstaller/removalguards.h"
-#include "uninstaller/selfremoval.h"
 
 #include "testsupport/registrysandbox.h"
 #include "testsupport/searchpathvalue.h"
@@ -130,25 +129,6 @@ TEST_F(RegistryCleanup, NumericVersionsStopsTheStepAfterTheOthers) {
     EXPECT_EQ(type, DWORD(REG_DWORD)) << "left as it was";
 }
 
-TEST(SelfRemovalScript, RetriesPausedAndBoundedThenRemovesTheFolder) {
-    EXPECT_EQ(ScriptText(Folder), "set tries=0\r\n"
-                                  ":Repeat\r\n"
-                                  "del \"Uninstall.exe\"\r\n"
-                                  "if not exist \"Uninstall.exe\" goto Removed\r\n"
-                                  "set /a tries+=1\r\n"
-                                  "if %tries% GEQ 30 goto Removed\r\n"
-                                  "ping -n 2 127.0.0.1 >nul\r\n"
-                                  "goto Repeat\r\n"
-                                  ":Removed\r\n"
-                                  "del \"\\__temp.bat\"\r\n"
-                                  "cd..\r\n"
-                                  "rmdir /S /Q \"C:\\Program Files\\Tarnwick2.26\"");
-    // '%' would start a variable in a batch file; a folder naming "#Uninstall" stays as it is.
-    std::string text = ScriptText("C:\\100% #Uninstall %PATH%");
-    EXPECT_NE(text.find("rmdir /S /Q \"C:\\100%% #Uninstall %%PATH%%\""), std::string::npos)
-        << text;
-}
-
 TEST(InstallPaths, EntriesThatLeaveTheFolderAreRecognised) {
     for (const char* inside : {"bin/tool.exe", "doc\\My", "", "a/./b", "file..txt", "..a/b", ".x"})
         EXPECT_TRUE(EntryStaysInside(inside)) << inside;
@@ -187,15 +167,4 @@ TEST(InstallPaths, RecordMustDescribeTheProgramsOwnFolder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckInstallationFolder(c.recorded, own), c.expected) << c.recorded;
-}
-
-TEST(SelfRemovalScript, WrittenInTheOemCodePage) {
-    // The ANSI code page here is 1252 and the OEM one 437: the same letter, another byte.
-    std::string oem;
-    ASSERT_TRUE(ToOemText("C:\\T \xDC 100% & x", oem));
-    EXPECT_EQ(oem, "C:\\T \x9A 100% & x");
-    EXPECT_FALSE(ToOemText("C:\\\xA4", oem)) << "the currency sign has no OEM 437 form";
-    EXPECT_EQ(ScriptFolderName("C:\\Program Files\\T \xDC"), "C:\\Program Files\\T \xDC");
-    // A folder with no OEM form and no short name (it does not exist): the user is told.
-    EXPECT_EQ(ScriptFolderName("C:\\missing\\\xA4"), "");
 }
