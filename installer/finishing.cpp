@@ -29,9 +29,7 @@ void RunFinishingSequence(const TExtractedInstallation& installation, const Warn
     if (NewerVersionRegistered(version, warn))
         updateEnvironment = MessageDlg(kEnvironmentQuestion, mtInformation, mbYesNo) == mrYes;
     if (updateEnvironment) {
-        RemoveOldPathEntry(warn);
-        UpdateRegistryValue(tarnwick::EnvironmentKey, tarnwick::PathValue,
-                            tarnwick::SearchPathEntry(folder), true, true, warn);
+        UpdateSearchPath(folder, warn);
         UpdateRegistryValue(tarnwick::ProductKey, tarnwick::InstallPathValue, folder, false, false,
                             warn);
     }

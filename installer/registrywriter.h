@@ -14,7 +14,9 @@ namespace setup {
 void UpdateRegistryValue(const std::string& key, const std::string& name, const std::string& value,
                          bool append, bool skipIfPresent, const WarningSink& warn);
 
-// Takes the registered installation's entry out of the search path (the first whole item).
-void RemoveOldPathEntry(const WarningSink& warn);
+// The search path with the registered installation's entry (its first whole item) taken out
+// and folder's entry added unless already there in any case; written once, and only when
+// that changed it. When folder is the registered one its entry stays where it is.
+void UpdateSearchPath(const std::string& folder, const WarningSink& warn);
 
 } // namespace setup

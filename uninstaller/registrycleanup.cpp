@@ -1,9 +1,11 @@
 #include "uninstaller/registrycleanup.h"
 
+#include "classlib/widetext.h"
 #include "classlib/win32/registry.h"
 #include "common/registrykeys.h"
 #include "common/searchpath.h"
 #include "common/texts.h"
+#include "common/win32/pathvalue.h"
 
 namespace uninstall {
 
@@ -43,17 +45,9 @@ void RemoveFromRegistryValue(const std::string& key, const std::string& name,
 void CleanPathAndRegistry(const std::string& folder, const std::string& version) {
     try {
         using namespace tarnwick;
-        {
-            TRegistry registry;
-            registry.SetRootKey(HKEY_LOCAL_MACHINE);
-            if (registry.OpenKey(EnvironmentKey, false)) {
-                std::string path = RemovePathEntry(registry.ReadString(PathValue), folder);
-                if (registry.GetDataType(PathValue) == rdExpandString)
-                    registry.WriteExpandString(PathValue, path);
-                else
-                    registry.WriteString(PathValue, path);
-            }
-        }
+        const std::string entry = SearchPathEntry(folder);
+        const std::wstring item = ToWideText(entry.substr(0, entry.size() - 1));
+        EditSearchPath([&](const std::wstring& path) { return RemovePathItem(path, item); });
         RemoveFromRegistryValue(ProductKey, InstallPathValue, [&](const std::string& value) {
             return InstallPathWithout(value, folder);
         });

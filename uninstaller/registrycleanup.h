@@ -20,7 +20,8 @@ std::string InstallPathWithout(const std::string& installPath, const std::string
 void RemoveFromRegistryValue(const std::string& key, const std::string& name,
                              const std::function<std::string(const std::string&)>& change);
 
-// The search-path entry out of "Path" (keeping the value's type), the folder out of
+// The search-path entry out of "Path" (keeping the value's type and every other unit; not
+// written when it holds no entry), the folder out of
 // "InstallPath", the version out of "Versions". Raises nothing; stops at the first failure.
 void CleanPathAndRegistry(const std::string& folder, const std::string& version);
 

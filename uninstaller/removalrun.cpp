@@ -91,28 +91,15 @@ bool TForm1::DeleteRecordFile(const std::string& path) {
 }
 
 void TForm1::StartSelfRemoval() {
-    // The command interpreter reads the script in the OEM code page: a folder name it cannot
-    // hold there goes by its short name, or the user is told which folder is left.
-    const std::string scriptFolder = uninstall::ScriptFolderName(InstallationFolder);
-    if (scriptFolder.empty()) {
-        ShowMessage(uninstall::MsgRemoveFolderByHand + InstallationFolder);
-        return;
-    }
-    Memo4.Lines.SetText(uninstall::ScriptText(scriptFolder));
     // A read-only Uninstall.exe would never be deleted, a read-only file never removed.
     uninstall::ClearReadOnly(InstallationFolder);
-    // Written and started in our own folder: the script's relative names mean that folder
-    // whatever the current folder of the process is.
-    const std::string folder = Application->ProgramFolder();
-    const std::string script = folder + uninstall::ScriptFileName;
-    std::string oem;
-    uninstall::ToOemText(Memo4.Lines.Text(), oem);
-    HANDLE file = CreateFileW(ToWideText(script).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    const bool saved =
-        WriteFile(file, oem.data(), DWORD(oem.size()), &written, nullptr) && written == oem.size();
-    CloseHandle(file);
-    if (saved && StartScript) StartScript(script, folder);
+    // The folder we run from, which the record was checked to name.
+    std::string folder = Application->ProgramFolder();
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    const std::string text = uninstall::ScriptText(uninstall::FolderInScript(ToWideText(folder)));
+    Memo4.Lines.SetText(text);
+    const std::string script = folder + "\\" + uninstall::ScriptFileName;
+    ScriptStarted = uninstall::WriteScriptChecked(ToWideText(script), text) && StartScript &&
+                    StartScript(script, folder);
+    if (!ScriptStarted) ShowMessage(uninstall::MsgRemoveFolderByHand + InstallationFolder);
 }

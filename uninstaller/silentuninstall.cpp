@@ -23,6 +23,21 @@ UninstallOptions ParseUninstallOptions(std::string arguments) {
     return options;
 }
 
+// The line as UTF-8: a redirected standard error is a file or a pipe, not a console.
+static void ReportToStandardError(const std::string& line) {
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || line.empty()) return;
+    const std::wstring wide = ToWideText(line + "\r\n");
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string utf8(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &utf8[0], n, nullptr,
+                            nullptr);
+    DWORD written = 0;
+    WriteFile(handle, utf8.data(), DWORD(utf8.size()), &written, nullptr);
+}
+
 int SilentUninstall() {
     // Nobody to ask: a question is answered No, a message only ends the start.
     TAutoDialogs dialogs([](const std::string&, TMsgDlgButtons) { return mrNo; });
@@ -32,7 +47,10 @@ int SilentUninstall() {
     CallGuarded([] { Form1->Button1Click(); }); // YES
     // The run paces itself with the timer; its final tick closes the window.
     while (!Application->Terminated()) Application->HandleMessage();
-    return ueStarted;
+    if (Form1->ScriptStarted) return ueStarted;
+    ReportToStandardError(dialogs.Transcript.empty() ? std::string()
+                                                     : dialogs.Transcript.back().Text);
+    return ueFolderLeft;
 }
 
 } // namespace uninstall

@@ -1,6 +1,7 @@
 #include "uninstaller/uninstallform.h"
 
 #include "classlib/fileservices.h"
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
@@ -110,8 +111,8 @@ TForm1::TForm1() : TForm("TForm1") {
     Timer1.SetInterval(1);
     Timer1.SetOnTimer([this] { Timer1Timer(); });
 
-    StartScript = [this](const std::string& script, const std::string& folder) {
-        ShellOpen(Handle(), script, "", folder, SW_HIDE);
+    StartScript = [](const std::string&, const std::string& folder) {
+        return uninstall::StartRemovalScript(ToWideText(folder));
     };
     OnCreate = [this] { FormCreate(); };
 }

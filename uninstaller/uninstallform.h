@@ -51,9 +51,10 @@ public:
     bool DeleteRecordFile(const std::string& path);
     void StartSelfRemoval();
 
-    // Starts the written script (its full name, and the folder to run it in); the shell's
-    // "open" unless a test puts something else in place.
-    std::function<void(const std::string& script, const std::string& folder)> StartScript;
+    // Starts the written script (its full name, and the folder it removes); false when it did
+    // not start. The command interpreter unless a test puts something else in place.
+    std::function<bool(const std::string& script, const std::string& folder)> StartScript;
+    bool ScriptStarted = false; // the script was written, read back and started
 
 private:
     void FileTick();

@@ -10,6 +10,7 @@
 
 #include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
+#include "testsupport/searchpathvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -187,21 +188,21 @@ TEST_F(RegistryTest, AppendingToTheVersionList) {
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
-TEST_F(RegistryTest, SearchPathEntryIsAddedOnceAndStaysExpandable) {
+TEST_F(RegistryTest, SearchPathEntryIsAddedOnce) {
     const std::string entry = SearchPathEntry("C:\\Program Files\\Tarnwick2.26");
     EXPECT_EQ(entry, "\"C:\\Program Files\\Tarnwick2.26\\Bin\";");
     SetPath("C:\\windows\\system32", false);
-    UpdateRegistryValue(EnvironmentKey, "Path", entry, true, true, warnings.Sink());
+    UpdateSearchPath("C:\\Program Files\\Tarnwick2.26", warnings.Sink());
     DWORD type = 0;
     EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "C:\\windows\\system32;" + entry);
-    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+    EXPECT_EQ(type, DWORD(REG_SZ)) << "a plain string stays plain";
 
-    // Present in another case: left alone, still a plain string.
-    SetPath("C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";", false);
-    UpdateRegistryValue(EnvironmentKey, "Path", entry, true, true, warnings.Sink());
+    // Present in another case: left alone.
+    SetPath("C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";", true);
+    UpdateSearchPath("C:\\Program Files\\Tarnwick2.26", warnings.Sink());
     EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type),
               "C:\\x;\"c:\\program files\\tarnwick2.26\\bin\";");
-    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_TRUE(warnings.Lines.empty());
 }
 
@@ -230,25 +231,42 @@ TEST_F(RegistryTest, ValueTypesDecideTheWrite) {
               "Could not write to registry.SOFTWARE\\Quarnel\\Tarnwick,Versions");
 }
 
-TEST_F(RegistryTest, RemovingTheOldSearchPathEntry) {
-    // No product key: nothing changes.
-    SetPath("A;\"C:\\Old\\Bin\";B", false);
-    RemoveOldPathEntry(warnings.Sink());
-    DWORD type = 0;
-    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;\"C:\\Old\\Bin\";B");
-    EXPECT_EQ(type, DWORD(REG_SZ));
-
-    UpdateRegistryValue(ProductKey, "InstallPath", "C:\\Old", false, false, warnings.Sink());
-    SetPath("A;\"C:\\Old\\Bin\";B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";", false);
-    RemoveOldPathEntry(warnings.Sink());
-    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;B;\"C:\\Old\\Bin\";\"c:\\old\\bin\";");
-    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
-
-    // Nothing to remove: written back all the same, as an expandable string.
-    SetPath("A;B", false);
-    RemoveOldPathEntry(warnings.Sink());
-    EXPECT_EQ(GetValue(EnvironmentKey, "Path", &type), "A;B");
-    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+// The other items come back unit for unit, whatever their letters; a run that changes
+// nothing leaves the key unwritten.
+TEST_F(RegistryTest, SearchPathEditsKeepEveryOtherItem) {
+    pathtest::PathKeeper keeper;
+    const std::wstring lodz = L"C:\\Tools\\\u0141\u00F3d\u017A\\bin", tools = L"C:\\\u5DE5\u5177";
+    const std::wstring oldEntry = L"\"C:\\Old\\Bin\";", newEntry = L"\"C:\\New\\Bin\";";
+    struct Case {
+        const char* installPath; // nullptr: none registered
+        DWORD type;
+        std::wstring before, after;
+    } cases[] = {
+        {nullptr, REG_SZ, lodz + L";" + tools, lodz + L";" + tools + L";" + newEntry},
+        {"C:\\Old", REG_EXPAND_SZ, lodz + L";;" + oldEntry + tools + L";" + oldEntry,
+         lodz + L";;" + tools + L";" + oldEntry + newEntry},
+        {"C:\\Old", REG_SZ, tools + L";" + oldEntry + L"%Q%", tools + L";%Q%;" + newEntry},
+        {"C:\\New", REG_EXPAND_SZ, newEntry + lodz + L";;", newEntry + lodz + L";;"},
+        {nullptr, REG_SZ, lodz + L";" + newEntry + tools, lodz + L";" + newEntry + tools},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        registrytest::DeleteKeyTree(kCompanyKey);
+        if (c.installPath)
+            UpdateRegistryValue(ProductKey, "InstallPath", c.installPath, false, false,
+                                warnings.Sink());
+        pathtest::SetPath(c.type, c.before);
+        const ULONGLONG written = pathtest::KeyWriteTime();
+        Sleep(20); // a write now would carry a later time
+        UpdateSearchPath("C:\\New", warnings.Sink());
+        DWORD type = 0;
+        EXPECT_TRUE(pathtest::GetPath(&type) == c.after) << "row " << row;
+        EXPECT_EQ(type, c.type) << "row " << row;
+        if (c.before == c.after) {
+            EXPECT_EQ(pathtest::KeyWriteTime(), written) << "row " << row << " was written";
+        }
+        ++row;
+    }
     EXPECT_TRUE(warnings.Lines.empty());
 }
 

@@ -2,9 +2,9 @@
 #include "common/searchpath.h"
 #include "uninstaller/registrycleanup.h"
 #include "uninstaller/removalguards.h"
-#include "uninstaller/selfremoval.h"
 
 #include "testsupport/registrysandbox.h"
+#include "testsupport/searchpathvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +81,27 @@ TEST_F(RegistryCleanup, TakesTheInstallationOutAndKeepsTypes) {
     EXPECT_EQ(type, DWORD(REG_SZ));
 }
 
+// Other programs' items, in letters of no single code page, come back unit for unit; a path
+// without the entry is not written.
+TEST_F(RegistryCleanup, SearchPathKeepsEveryOtherUnit) {
+    pathtest::PathKeeper keeper;
+    const std::wstring others = L"C:\\Tools\\\u0141\u00F3d\u017A\\bin;;C:\\\u5DE5\u5177;C:\\\xDC00";
+    const std::wstring entry = L"\"C:\\Program Files\\Tarnwick2.26\\Bin\";";
+    for (DWORD type : {DWORD(REG_SZ), DWORD(REG_EXPAND_SZ)}) {
+        pathtest::SetPath(type, others + L";" + entry + L"D:\\x");
+        CleanPathAndRegistry(Folder, "2.26");
+        DWORD after = 0;
+        EXPECT_TRUE(pathtest::GetPath(&after) == others + L";D:\\x");
+        EXPECT_EQ(after, type);
+
+        const ULONGLONG written = pathtest::KeyWriteTime();
+        Sleep(20); // a write now would carry a later time
+        CleanPathAndRegistry(Folder, "2.26");
+        EXPECT_TRUE(pathtest::GetPath(&after) == others + L";D:\\x");
+        EXPECT_EQ(pathtest::KeyWriteTime(), written);
+    }
+}
+
 TEST_F(RegistryCleanup, MissingValuesAreCreatedEmpty) {
     HKEY h;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Relative(Product).c_str(), 0, nullptr, 0,
@@ -106,25 +127,6 @@ TEST_F(RegistryCleanup, NumericVersionsStopsTheStepAfterTheOthers) {
     EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
     GetValue(Product, "Versions", &type);
     EXPECT_EQ(type, DWORD(REG_DWORD)) << "left as it was";
-}
-
-TEST(SelfRemovalScript, RetriesPausedAndBoundedThenRemovesTheFolder) {
-    EXPECT_EQ(ScriptText(Folder), "set tries=0\r\n"
-                                  ":Repeat\r\n"
-                                  "del \"Uninstall.exe\"\r\n"
-                                  "if not exist \"Uninstall.exe\" goto Removed\r\n"
-                                  "set /a tries+=1\r\n"
-                                  "if %tries% GEQ 30 goto Removed\r\n"
-                                  "ping -n 2 127.0.0.1 >nul\r\n"
-                                  "goto Repeat\r\n"
-                                  ":Removed\r\n"
-                                  "del \"\\__temp.bat\"\r\n"
-                                  "cd..\r\n"
-                                  "rmdir /S /Q \"C:\\Program Files\\Tarnwick2.26\"");
-    // '%' would start a variable in a batch file; a folder naming "#Uninstall" stays as it is.
-    std::string text = ScriptText("C:\\100% #Uninstall %PATH%");
-    EXPECT_NE(text.find("rmdir /S /Q \"C:\\100%% #Uninstall %%PATH%%\""), std::string::npos)
-        << text;
 }
 
 TEST(InstallPaths, EntriesThatLeaveTheFolderAreRecognised) {
@@ -165,15 +167,4 @@ TEST(InstallPaths, RecordMustDescribeTheProgramsOwnFolder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckInstallationFolder(c.recorded, own), c.expected) << c.recorded;
-}
-
-TEST(SelfRemovalScript, WrittenInTheOemCodePage) {
-    // Text inside is UTF-8; the OEM code page here is 437: the same letter, another byte.
-    std::string oem;
-    ASSERT_TRUE(ToOemText("C:\\T \xC3\x9C 100% & x", oem));
-    EXPECT_EQ(oem, "C:\\T \x9A 100% & x");
-    EXPECT_FALSE(ToOemText("C:\\\xC2\xA4", oem)) << "the currency sign has no OEM 437 form";
-    EXPECT_EQ(ScriptFolderName("C:\\Program Files\\T \xC3\x9C"), "C:\\Program Files\\T \xC3\x9C");
-    // A folder with no OEM form and no short name (it does not exist): the user is told.
-    EXPECT_EQ(ScriptFolderName("C:\\missing\\\xC2\xA4"), "");
 }

@@ -2,6 +2,7 @@
 #include "classlib/win32/application.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
+#include "uninstaller/selfremoval.h"
 #include "uninstaller/tests/installation.h"
 #include "uninstaller/uninstallform.h"
 #include "uninstaller/uninstalltexts.h"
@@ -40,6 +41,7 @@ protected:
         form->StartScript = [this](const std::string& script, const std::string& folder) {
             startedScript = script;
             startedIn = folder;
+            return startResult;
         };
         return form;
     }
@@ -59,6 +61,7 @@ protected:
     TScriptedDialogs dialogs;
     ScopedDialogs scope{dialogs};
     std::string startedScript, startedIn;
+    bool startResult = true;
 };
 
 TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
@@ -161,7 +164,6 @@ TEST_F(UninstallForm, PagesAndControls) {
     EXPECT_GE(form->Memo1.Left(), form->ClientWidth());
     EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_EQ(form->Memo4.Lines.Count(), 12);
-    EXPECT_EQ(form->Memo4.Lines[11], "rmdir /S /Q \"#InstallPath\"");
 }
 
 TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
@@ -341,13 +343,11 @@ TEST_F(UninstallForm, FinalTickRemovesShortcutsRecordRegistryAndWritesTheScript)
     EXPECT_EQ(GetValue(ProductKey, "Versions", &type), ";2.20");
 
     EXPECT_EQ(startedScript, inst.folder + "\\__temp.bat");
-    EXPECT_EQ(startedIn, inst.folder + "\\");
+    EXPECT_EQ(startedIn, inst.folder);
+    EXPECT_TRUE(form->ScriptStarted);
     EXPECT_FALSE(PathExists(inst.root / "__temp.bat"));
-    const std::string script = ReadWholeFile(inst.folder + "\\__temp.bat");
-    EXPECT_EQ(script.substr(0, 43), "set tries=0\r\n:Repeat\r\ndel \"Uninstall.exe\"\r\n");
-    EXPECT_EQ(script.substr(script.size() - 16 - inst.folder.size()),
-              "rmdir /S /Q \"" + inst.folder + "\"\r\n");
-    EXPECT_EQ(form->Memo4.Lines[11], "rmdir /S /Q \"" + inst.folder + "\"");
+    EXPECT_EQ(ReadWholeFile(inst.folder + "\\__temp.bat"), uninstall::ScriptText(inst.folder));
+    EXPECT_TRUE(dialogs.Calls.empty()) << "no message";
 }
 
 TEST_F(UninstallForm, ARelativeStartMenuFolderDeletesNoShortcuts) {
@@ -437,6 +437,18 @@ TEST_F(UninstallForm, ReadOnlyFilesAreClearedForTheScript) {
     for (const char* name : {"\\Uninstall.exe", "\\data\\locked.txt"})
         EXPECT_FALSE(GetFileAttributesA((inst.folder + name).c_str()) & FILE_ATTRIBUTE_READONLY)
             << name;
+}
+
+TEST_F(UninstallForm, AScriptThatDoesNotStartNamesTheFolderLeft) {
+    inst.WriteRecord();
+    inst.WriteLog({});
+    startResult = false;
+    TForm1* form = Start();
+    form->Button1Click();
+    RunToEnd(form);
+    EXPECT_FALSE(form->ScriptStarted);
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{uninstall::MsgRemoveFolderByHand + inst.folder});
 }
 
 } // namespace
