@@ -118,18 +118,21 @@ same_files() {
 }
 log_in_order() {
     local log=$inst/InstallLog.Txt
+    [ "$(head -c 3 "$log" | od -An -tx1 | tr -d ' ')" = efbbbf ] || return 1 # UTF-8, marked
     head -1 "$log" | grep -q ' logging ' || return 1
     diff <(tail -n +2 "$log" | tr -d '\r' | sed 's/ extracted .*$//') <(printf '%s\n' "${files[@]}")
     [ "$(grep -c ' extracted ' "$log")" = "${#files[@]}" ]
 }
+record_text() { iconv -f UTF-16 -t UTF-8 <"$inst/Install.ini"; } # UTF-16LE with its mark
 recorded_menu() { # the Start Menu folder Install.ini names
-    tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p'
+    record_text | tr -d '\r' | sed -n 's/^StartMenuFolder=//p'
 }
 record_exact() {
     local expected
     expected=$(printf '[Tarnwick]\r\nInstallationFolder=%s\r\nStartMenuFolder=%s\r\nInstallLogFile=%s\\InstallLog.Txt\r\nVersion=%s\r\n' \
         "$winfolder" "$menu" "$winfolder" "$version")
-    [ "$(cat "$inst/Install.ini")" = "$expected" ] && [[ $menu == *'\Programs\'"$menuname" ]]
+    [ "$(head -c 2 "$inst/Install.ini" | od -An -tx1 | tr -d ' ')" = fffe ] &&
+        [ "$(record_text)" = "$expected" ] && [[ $menu == *'\Programs\'"$menuname" ]]
 }
 links_made() {
     wine "$build/bin/e2e_driver.exe" links "$menu" "$winfolder"

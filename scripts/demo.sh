@@ -38,10 +38,10 @@ section "Installed in $winfolder"
 mapfile -t installed < <(cd "$inst" && find . -type f | sed 's|^\./||' | sort)
 printf '  %s\n' "${installed[@]}"
 section "Install.ini"
-tr -d '\r' <"$inst/Install.ini"
+iconv -f UTF-16 -t UTF-8 <"$inst/Install.ini" | tr -d '\r'
 section "InstallLog.Txt, first lines"
 head -n 6 "$inst/InstallLog.Txt" | tr -d '\r'
-menu=$(tr -d '\r' <"$inst/Install.ini" | sed -n 's/^StartMenuFolder=//p')
+menu=$(iconv -f UTF-16 -t UTF-8 <"$inst/Install.ini" | tr -d '\r' | sed -n 's/^StartMenuFolder=//p')
 menudir=$(unixpath "$menu")
 section "Start Menu shortcuts in $menu"
 mapfile -t links < <(cd "$menudir" && find . -name '*.lnk' | sed 's|^\./||' | sort)

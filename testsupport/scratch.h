@@ -64,6 +64,23 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
+// A file written UTF-16LE with its byte-order mark, as UTF-8; "<not UTF-16>" without the mark.
+inline std::string ReadUtf16File(const std::string& path) {
+    const std::string bytes = ReadWholeFile(path);
+    if (bytes.compare(0, 2, "\xFF\xFE") != 0 || bytes.size() % 2) return "<not UTF-16>";
+    std::wstring wide((bytes.size() - 2) / 2, L'\0');
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                       static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(n), '\0');
+    if (n)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n,
+                            nullptr, nullptr);
+    return text;
+}
+
 inline void WriteWholeFile(const std::string& path, const std::string& text) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD n = 0;

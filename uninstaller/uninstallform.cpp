@@ -8,6 +8,7 @@
 #include "common/installlog.h"
 #include "common/win32/folderidentity.h"
 #include "common/win32/installini.h"
+#include "common/win32/installlogtext.h"
 #include "uninstaller/controlids.h"
 #include "uninstaller/removalguards.h"
 #include "uninstaller/selfremoval.h"
@@ -143,7 +144,7 @@ void TForm1::FormCreate() {
     InstallationFolder = tarnwick::NormalFolder(ownFolder);
 
     if (!FileServices::FileExists(record.InstallLogFile)) return Refuse(uninstall::MsgNoLog);
-    Memo1.Lines.LoadFromFile(record.InstallLogFile);
+    Memo1.Lines.SetText(tarnwick::ReadInstallLog(record.InstallLogFile));
 }
 
 void TForm1::Button1Click() {

@@ -20,6 +20,8 @@ void TAbArchive::SetLogging(bool flag) {
     if (!Logging || LogFile.empty()) return;
     try {
         LogStream = std::make_unique<TFileStream>(ToNativePath(LogFile), fmCreate);
+        // The names are UTF-8; the mark tells readers so, whatever their code page.
+        LogStream->WriteBuffer("\xEF\xBB\xBF", 3);
         MakeLogEntry(ArchiveName, ltStart);
     } catch (const std::exception&) {
         LogStream.reset();

@@ -238,8 +238,8 @@ TEST(ArchiveLog, FormatAndTheDoubleCreation) {
     x.z.CloseArchive();
     std::string text = ScratchDir::Read(log);
     const std::string archive = x.dir / "test.zip";
-    ASSERT_EQ(text.rfind(archive + " logging ", 0), 0u) << text;
-    EXPECT_EQ(text.find(" logging ", 1 + archive.size()), std::string::npos);
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF" + archive + " logging ", 0), 0u) << text;
+    EXPECT_EQ(text.find(" logging ", 4 + archive.size()), std::string::npos);
     size_t a = text.find("\r\na.txt extracted ");
     size_t m = text.find("\r\ndoc/manual.pdf extracted ");
     EXPECT_NE(a, std::string::npos);

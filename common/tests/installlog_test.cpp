@@ -44,8 +44,10 @@ TEST(InstallLog, WrittenByTheArchiveReadByTheUninstallersRule) {
         z.SetLogging(true);
         z.ExtractFiles("*.*");
     }
+    std::string text = ScratchDir::Read(log);
+    ASSERT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
     TStringList lines;
-    lines.LoadFromFile(log);
+    lines.SetText(text.substr(3));
     ASSERT_EQ(lines.Count(), 4);
     // The first line names the payload by its full path: the uninstaller's deletion of it
     // fails harmlessly.

@@ -278,7 +278,7 @@ TEST(InstallRecordFile, WrittenInOrderAndReadBack) {
     WriteRecordFile({folder.Path(), "C:\\Start\\Tarnwick-win v2.26",
                      folder.Path() + "\\InstallLog.Txt", "2.26"},
                     warnings.Sink());
-    EXPECT_EQ(ReadWholeFile(folder / "Install.ini"),
+    EXPECT_EQ(ReadUtf16File(folder / "Install.ini"),
               "[Tarnwick]\r\nInstallationFolder=" + folder.Path() +
                   "\r\nStartMenuFolder=C:\\Start\\Tarnwick-win v2.26\r\nInstallLogFile=" +
                   folder.Path() + "\\InstallLog.Txt\r\nVersion=2.26\r\n");

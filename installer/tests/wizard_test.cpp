@@ -248,7 +248,7 @@ TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
 
     const std::string folder = target / "inst";
     EXPECT_EQ(ReadWholeFile(folder + "\\bin\\tarnsh.exe"), "tool\r\n");
-    EXPECT_EQ(ReadWholeFile(folder + "\\Install.ini"),
+    EXPECT_EQ(ReadUtf16File(folder + "\\Install.ini"),
               "[Tarnwick]\r\nInstallationFolder=" + folder +
                   "\r\nStartMenuFolder=" + StartMenuPath(menuName) +
                   "\r\nInstallLogFile=" + folder + "\\InstallLog.Txt\r\nVersion=2.26\r\n");
@@ -471,7 +471,7 @@ TEST_F(WizardTest, TheStartMenuNameIsTrimmedOnceForFoldersLinksAndRecord) {
     EXPECT_FALSE(PathExists(StartMenuPath(" " + menuName)));
     EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\tarnsh.lnk"));
     EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\Manuals\\tarnwick-news.lnk"));
-    EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini")
+    EXPECT_NE(ReadUtf16File(target / "inst\\Install.ini")
                   .find("StartMenuFolder=" + StartMenuPath(menuName) + "\r\n"),
               std::string::npos);
     EXPECT_EQ(Form1->errMemo.Lines.Count(), 0);
@@ -599,7 +599,7 @@ TEST_F(WizardTest, ACancelledReinstallKeepsWhatWasThere) {
     Form1->Button1.Click();
     EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     EXPECT_EQ(ReadWholeFile(target / "inst\\bin\\mine.txt"), "mine");
-    EXPECT_NE(ReadWholeFile(target / "inst\\Install.ini"), "<missing>");
+    EXPECT_NE(ReadUtf16File(target / "inst\\Install.ini"), "<missing>");
     EXPECT_TRUE(PathExists(StartMenuPath(menuName) + "\\tarnsh.lnk"));
     EXPECT_FALSE(PathExists(target / "inst\\bin\\tarnsh.exe")) << "made by the cancelled run";
 }
