@@ -31,7 +31,9 @@ removed() {
 check "the wizard installs into '$winfolder'" driver wizard --folder "$winfolder" --menu "$menuname"
 stop_wine
 check "the files and the 30 shortcuts are under those names" installed_there
-check "InstallPath names the folder" test "$(regvalue "$prodkey" InstallPath)" = "REG_SZ $winfolder"
+# Through the driver: reg.exe prints the value in the console's code page.
+check "InstallPath names the folder" \
+    test "$(wine "$build/bin/e2e_driver.exe" value "$prodkey" InstallPath)" = "REG_SZ $winfolder"
 check "Uninstall.exe driven to the end" wine "$build/bin/e2e_driver.exe" uninstall "$winfolder\\Uninstall.exe"
 check "nothing is left of that installation" removed
 stop_wine

@@ -589,6 +589,33 @@ int Links(const std::string& menu, const std::string& folder) {
     return failures ? 1 : 0;
 }
 
+// A string value as UTF-8 on stdout, "TYPE VALUE": reg.exe prints it through the console's
+// code page, where letters outside it become '?'.
+int Value(const std::string& key, const std::string& name) {
+    const size_t slash = key.find('\\');
+    const std::string root = key.substr(0, slash);
+    HKEY top = root == "HKLM" ? HKEY_LOCAL_MACHINE : root == "HKCU" ? HKEY_CURRENT_USER : nullptr;
+    HKEY handle;
+    if (!top || slash == std::string::npos ||
+        RegOpenKeyExW(top, ToWideText(key.substr(slash + 1)).c_str(), 0, KEY_READ, &handle))
+        return 1;
+    DWORD type = 0, size = 0;
+    const std::wstring wideName = ToWideText(name);
+    LONG result = RegQueryValueExW(handle, wideName.c_str(), nullptr, &type, nullptr, &size);
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (result == ERROR_SUCCESS)
+        result = RegQueryValueExW(handle, wideName.c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE*>(&text[0]), &size);
+    RegCloseKey(handle);
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return 1;
+    const std::string line = std::string(type == REG_SZ ? "REG_SZ " : "REG_EXPAND_SZ ") +
+                             FromWideText(text.c_str()) + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+              &written, nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main() {
@@ -638,10 +665,11 @@ int main() {
         if (i + 1 == args.size()) return Run(args[i], folder, waitChildren);
     }
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "value") return Value(args[1], args[2]);
     std::fprintf(stderr,
                  "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
                  "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
                  "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
-                 "[--wait-children] COMMANDLINE | links STARTMENU FOLDER\n");
+                 "[--wait-children] COMMANDLINE | links STARTMENU FOLDER | value KEY NAME\n");
     return 2;
 }
