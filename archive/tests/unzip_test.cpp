@@ -56,7 +56,7 @@ TEST(Unzip, FailedEntriesLeaveNoTemporaryFileAndKeepAnOldFile) {
     odd.method = 99; // not a method of this reader
     odd.packed = "xxxx";
     Entry newer("newer.txt", "v");
-    newer.versionNeeded = 0x002D;
+    newer.versionNeeded = 0x0050; // 8.0: past every method read here
     Entry unix20("unix.txt", "ok");
     unix20.versionNeeded = 0x0314;
     Extraction x({odd, newer, unix20});

@@ -98,11 +98,12 @@ int ListArchive(const Options& options) {
         uint64_t size = 0, packed = 0;
         for (int i = 0; i < z->Count(); i++) {
             TAbZipItem& item = *z->Items(i);
-            size += item.GetUncompressedSize();
-            packed += uint32_t(item.GetCompressedSize());
-            std::printf("%-18s %10u %10u %08x %-3s %-16s %s\n", MethodName(item).c_str(),
-                        item.GetUncompressedSize(), uint32_t(item.GetCompressedSize()),
-                        item.GetCRC32(), item.GetIsEncrypted() ? "yes" : "no",
+            size += uint64_t(item.GetUncompressedSize());
+            packed += uint64_t(item.GetCompressedSize());
+            std::printf("%-18s %10llu %10llu %08x %-3s %-16s %s\n", MethodName(item).c_str(),
+                        (unsigned long long)item.GetUncompressedSize(),
+                        (unsigned long long)item.GetCompressedSize(), item.GetCRC32(),
+                        item.GetIsEncrypted() ? "yes" : "no",
                         DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime()).c_str(),
                         item.GetFileName().c_str());
         }
