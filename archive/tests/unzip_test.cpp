@@ -196,14 +196,11 @@ TEST(ZipNames, CodePagesAndSeparators) {
     Entry unixName(std::string("\x81") + "raw", "3");
     Entry nul(std::string("cut\0tail", 8), "4");
     Extraction x({oem, utf8, unixName, nul, {"doc/readme.txt", "5"}});
-#ifdef _WIN32
-    const std::string u = "\xFC"; // the ANSI code page under Wine is 1252
-#else
+    // UTF-8 on every host; code page 437 whatever the host that made the name.
     const std::string u = "\xC3\xBC";
-#endif
     EXPECT_EQ(x.z.Items(0)->GetFileName(), u + "ber.txt");
     EXPECT_EQ(x.z.Items(1)->GetFileName(), u + "tf.txt");
-    EXPECT_EQ(x.z.Items(2)->GetFileName(), "\x81raw");
+    EXPECT_EQ(x.z.Items(2)->GetFileName(), u + "raw");
     EXPECT_EQ(x.z.Items(3)->GetFileName(), "cut");
     EXPECT_EQ(x.z.Items(4)->GetFileName(), "doc/readme.txt");
     EXPECT_EQ(x.z.Items(4)->DiskFileName, "doc\\readme.txt");

@@ -13,19 +13,18 @@
 
 // ---- TAbZipItem ----
 
-std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags) {
-    std::string name = stored.substr(0, stored.find('\0'));
-    if (name.empty()) return name;
-    if (flags & Ab_FlagUtf8) return AbUtf8ToAnsi(name);
-    if ((versionMadeBy >> 8) == hosDOS) return AbOemNameToAnsi(name);
-    return name;
-}
-
 void TAbZipItem::ConvertName() {
-    convertedName_ = AbZipEntryName(ItemInfo->FileName, ItemInfo->VersionMadeBy,
-                                    ItemInfo->GeneralPurposeBitFlag);
+    convertedName_ =
+        AbDecodeEntryText(ItemInfo->FileName, ItemInfo->ExtraField, Ab_UnicodePathField,
+                          ItemInfo->GeneralPurposeBitFlag, NameCodePage, nameRecord_);
     DiskFileName = convertedName_;
     AbUnfixName(DiskFileName);
+}
+
+std::string TAbZipItem::Comment() const {
+    TAbNameRecord record;
+    return AbDecodeEntryText(ItemInfo->FileComment, ItemInfo->ExtraField, Ab_UnicodeCommentField,
+                             ItemInfo->GeneralPurposeBitFlag, NameCodePage, record);
 }
 
 void TAbZipItem::LoadFromStream(TStream& stream) {
@@ -273,6 +272,7 @@ void TAbZipArchive::ReadDirectory(int64_t directoryAt, int64_t directoryEnd) {
             if (abort) return;
         }
         auto item = std::make_unique<TAbZipItem>();
+        item->NameCodePage = NameCodePage;
         item->LoadFromStream(*Stream);
         if (Spanned && SpanStream && SpanStream->MediaType() == mtLocal)
             CurrentDisk = static_cast<uint16_t>(SpanStream->SpanNumber());

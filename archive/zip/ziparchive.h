@@ -4,6 +4,7 @@
 
 #include "archive/base/hostservices.h"
 #include "archive/model/archivemodel.h"
+#include "archive/zip/entrynames.h"
 #include "archive/zip/zipformat.h"
 
 #include <memory>
@@ -39,6 +40,11 @@ public:
     uint32_t DiskNumberStart() const { return ItemInfo->DiskNumberStart; }
     const std::string& ExtraField() const { return ItemInfo->ExtraField; }
     const std::string& FileComment() const { return ItemInfo->FileComment; }
+    // The comment as UTF-8, by the rule of the names.
+    std::string Comment() const;
+    // Which record gave the name, and the code page for names without a Unicode record.
+    TAbNameRecord NameRecord() const { return nameRecord_; }
+    int NameCodePage = 437;
     uint16_t InternalFileAttributes() const { return ItemInfo->InternalFileAttributes; }
     int64_t RelativeOffset() const { return ItemInfo->RelativeOffset; }
     uint8_t ShannonFanoTreeCount() const { return ItemInfo->ShannonFanoTreeCount(); }
@@ -50,6 +56,7 @@ public:
 private:
     void ConvertName();
     std::string convertedName_;
+    TAbNameRecord nameRecord_ = nrCodePage;
 };
 
 // The archive and the item an extraction helper is called with, in their zip forms; anything
@@ -57,10 +64,6 @@ private:
 class TAbZipArchive;
 TAbZipArchive& AbAsZipArchive(TObject* sender);
 TAbZipItem& AbAsZipItem(TAbArchiveItem* item);
-
-// The stored name in the system's code page: UTF-8 names (flag bit 11) and OEM names from
-// FAT hosts are converted, others keep their bytes.
-std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags);
 
 class TAbZipArchive : public TAbArchive {
 public:
@@ -86,6 +89,8 @@ public:
     std::unique_ptr<TAbZipDirectoryFileFooter> Footer;
     bool IsExecutable = false;
     std::string Password;
+    // The code page of names and comments that carry no Unicode record and are not UTF-8.
+    int NameCodePage = 437;
     uint8_t PasswordRetries = 3;
     int32_t StubSize = 0;
     bool AutoGen = false;
