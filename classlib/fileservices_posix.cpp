@@ -172,6 +172,11 @@ uint32_t SetLastWriteDosOf(intptr_t handle, uint32_t dosDateTime) {
     return ::futimens(static_cast<int>(handle), times) == 0 ? 0 : Errno();
 }
 
+uint32_t SetLastWriteUtcOf(intptr_t handle, int64_t seconds, uint32_t nanoseconds) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long(nanoseconds)}};
+    return ::futimens(static_cast<int>(handle), times) == 0 ? 0 : Errno();
+}
+
 bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime) {
     struct stat st;
     if (!Stat(name, st)) return false;

@@ -27,6 +27,33 @@ std::string TAbZipItem::Comment() const {
                              ItemInfo->GeneralPurposeBitFlag, NameCodePage, record);
 }
 
+bool TAbZipItem::ExactModTime(int64_t& seconds, uint32_t& nanoseconds) const {
+    const uint8_t* p = nullptr;
+    uint16_t size = 0;
+    // NTFS: 4 reserved bytes, then tagged attributes; tag 1 holds the modification,
+    // access and creation times in 100-nanosecond steps since 1601.
+    if (AbFindExtraField(ItemInfo->ExtraField, 0x000A, p, size)) {
+        for (uint32_t at = 4; at + 4 <= size;) {
+            const uint16_t tag = AbGetLE16(p + at), length = AbGetLE16(p + at + 2);
+            if (tag == 1 && length >= 24 && at + 4 + 8 <= size) {
+                const uint64_t ticks = AbGetLE64(p + at + 4);
+                if (ticks == 0) break;
+                seconds = int64_t(ticks / 10000000u) - 11644473600LL;
+                nanoseconds = uint32_t(ticks % 10000000u) * 100u;
+                return true;
+            }
+            at += 4u + length;
+        }
+    }
+    // Extended timestamp: flags, then the modification time (bit 0) in seconds since 1970.
+    if (AbFindExtraField(ItemInfo->ExtraField, 0x5455, p, size) && size >= 5 && (p[0] & 1)) {
+        seconds = int32_t(AbGetLE32(p + 1));
+        nanoseconds = 0;
+        return true;
+    }
+    return false;
+}
+
 void TAbZipItem::LoadFromStream(TStream& stream) {
     ItemInfo->LoadFromStream(stream);
     fileName_ = ItemInfo->FileName.substr(0, ItemInfo->FileName.find('\0'));

@@ -44,6 +44,9 @@ public:
     std::string Comment() const;
     // Which record gave the name, and the code page for names without a Unicode record.
     TAbNameRecord NameRecord() const { return nameRecord_; }
+    // The modification time in UTC from the NTFS (0x000a) or extended timestamp (0x5455)
+    // extra field; false when neither holds one, and the DOS field is all there is.
+    bool ExactModTime(int64_t& seconds, uint32_t& nanoseconds) const;
     int NameCodePage = 437;
     uint16_t InternalFileAttributes() const { return ItemInfo->InternalFileAttributes; }
     int64_t RelativeOffset() const { return ItemInfo->RelativeOffset; }
