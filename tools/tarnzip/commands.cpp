@@ -31,6 +31,28 @@ std::string DosDateTime(uint16_t date, uint16_t time) {
     return text;
 }
 
+// The exact time in UTC when an extra field holds one, else the DOS field's local time.
+std::string EntryTime(const TAbZipItem& item) {
+    int64_t seconds;
+    uint32_t nanoseconds;
+    if (!item.ExactModTime(seconds, nanoseconds))
+        return DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime());
+    // Days since 1970 to a civil date, valid for any year.
+    int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) rest += 86400, days--;
+    const int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153, d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+    char text[128];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lldZ", (long long)y,
+                  (long long)m, (long long)d, (long long)(rest / 3600), (long long)(rest / 60 % 60),
+                  (long long)(rest % 60));
+    return text;
+}
+
 // One failure per entry, printed as it is reported.
 struct FailureReport {
     int count = 0;
@@ -43,6 +65,7 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, FailureReport& 
     auto unzipper = std::make_unique<TAbUnZipper>();
     TAbUnZipper* z = unzipper.get();
     if (options.havePassword) z->SetPassword(options.password);
+    z->NameCodePage = options.codePage;
     z->OnNeedPassword = [&options](TObject*, std::string& password) {
         if (!options.havePassword && StdinIsTerminal()) {
             password = ReadPasswordNoEcho("Password: ");
@@ -93,21 +116,21 @@ int ListArchive(const Options& options) {
     return Guarded(options, [&] {
         FailureReport failures;
         auto z = OpenArchive(options, failures);
-        std::printf("%-18s %10s %10s %-8s %-3s %-16s %s\n", "Method", "Size", "Packed", "CRC-32",
-                    "Enc", "Date-time", "Name");
+        std::printf("%-18s %12s %12s %-8s %-3s %-20s %-9s %s\n", "Method", "Size", "Packed",
+                    "CRC-32", "Enc", "Date-time", "Name-from", "Name");
         uint64_t size = 0, packed = 0;
         for (int i = 0; i < z->Count(); i++) {
             TAbZipItem& item = *z->Items(i);
             size += uint64_t(item.GetUncompressedSize());
             packed += uint64_t(item.GetCompressedSize());
-            std::printf("%-18s %10llu %10llu %08x %-3s %-16s %s\n", MethodName(item).c_str(),
+            std::printf("%-18s %12llu %12llu %08x %-3s %-20s %-9s %s\n", MethodName(item).c_str(),
                         (unsigned long long)item.GetUncompressedSize(),
                         (unsigned long long)item.GetCompressedSize(), item.GetCRC32(),
-                        item.GetIsEncrypted() ? "yes" : "no",
-                        DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime()).c_str(),
+                        item.GetIsEncrypted() ? "yes" : "no", EntryTime(item).c_str(),
+                        AbNameRecordText(item.NameRecord(), item.NameCodePage).c_str(),
                         item.GetFileName().c_str());
         }
-        std::printf("%-18s %10llu %10llu %d entries\n", "Total", (unsigned long long)size,
+        std::printf("%-18s %12llu %12llu %d entries\n", "Total", (unsigned long long)size,
                     (unsigned long long)packed, z->Count());
         return exitOk;
     });

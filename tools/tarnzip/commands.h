@@ -12,6 +12,7 @@ struct Options {
     std::string password;
     bool havePassword = false;
     bool neverOverwrite = false;
+    int codePage = 437; // of names without a Unicode record that are not UTF-8
     std::vector<std::string> masks;
 };
 

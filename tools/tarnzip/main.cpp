@@ -1,18 +1,25 @@
 // tarnzip: lists, tests and extracts zip archives with the zip reader.
 #include "tools/tarnzip/commands.h"
 
+#include "classlib/codepages.h"
+
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static const char usage[] =
-    "Usage: tarnzip list ARCHIVE\n"
+    "Usage: tarnzip list ARCHIVE [-O CP]\n"
     "       tarnzip test ARCHIVE [-p PASSWORD]\n"
-    "       tarnzip extract ARCHIVE [-d DIR] [-p PASSWORD] [-n] [MASK ...]\n"
+    "       tarnzip extract ARCHIVE [-d DIR] [-p PASSWORD] [-n] [-O CP] [MASK ...]\n"
     "\n"
-    "  list      one line per entry: method, sizes, CRC-32, encryption, date-time, name\n"
+    "  list      one line per entry: method, sizes, CRC-32, encryption, date-time\n"
+    "            (UTC with Z from an exact time), the name's record, name\n"
     "  test      decodes every entry and checks its CRC-32\n"
     "  extract   writes the entries matching the masks (default *.*) below DIR\n"
     "  -d DIR    folder to extract into (default: the current folder)\n"
+    "  -O CP     code page of names without a Unicode record that are not UTF-8:\n"
+    "            437 (default), 850, 866, 1252 or utf8\n"
     "  -p PASS   password of encrypted entries (else asked on the terminal)\n"
     "  -n        never overwrite an existing file\n"
     "\n"
@@ -43,6 +50,15 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return UsageError("option needs a value");
             (arg == "-p" ? options.password : options.directory) = argv[++i];
             if (arg == "-p") options.havePassword = true;
+        } else if (arg == "-O") {
+            if (i + 1 >= argc) return UsageError("option needs a value");
+            std::string cp = argv[++i];
+            for (char& c : cp) c = char(std::tolower(uint8_t(c)));
+            if (cp == "utf8" || cp == "utf-8") cp = "65001";
+            if (cp.rfind("cp", 0) == 0) cp = cp.substr(2);
+            options.codePage = std::atoi(cp.c_str());
+            if (!IsSupportedCodePage(options.codePage))
+                return UsageError("unsupported code page (known: 437, 850, 866, 1252, utf8)");
         } else if (arg == "-n") {
             options.neverOverwrite = true;
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -24,8 +24,8 @@ contains() {
 }
 
 expect 0 "list" -- "$tarnzip" list "$zips/go-archive-zip/test.zip"
-contains out "Deflated                   26         25 c3edd7c0 no  2010-09-05 12:12 test.txt" "list line"
-contains out "811        810 2 entries" "list total"
+contains out "Deflated                     26           25 c3edd7c0 no  2010-09-05 02:12:01Z cp437     test.txt" "list line"
+contains out "811          810 2 entries" "list total"
 
 expect 1 "test with unsupported methods" -- "$tarnzip" test "$zips/zip-ada/many_formats.zip"
 [ "$(grep -c '^OK ' "$work/out")" = 12 ] || { echo "FAIL: 12 entries test OK"; failed=1; }
@@ -60,5 +60,5 @@ expect 2 "missing archive" -- "$tarnzip" test "$work/none.zip"
 expect 2 "usage error" -- "$tarnzip" list
 expect 2 "unknown option" -- "$tarnzip" test "$zips/go-archive-zip/test.zip" -x
 expect 0 "help" -- "$tarnzip" --help
-contains out "Usage: tarnzip list ARCHIVE" "help text"
+contains out "Usage: tarnzip list ARCHIVE [-O CP]" "help text"
 exit $failed
