@@ -123,11 +123,11 @@ TEST_F(UninstallForm, ARecordOfAnotherFolderIsRefusedAndNothingChanges) {
 }
 
 TEST_F(UninstallForm, ACopyInALookAlikeFolderNeverRemovesTheOriginal) {
-    // \xC6 is the letter AE: a linguistic comparison takes the copy's record, which names the
+    // The letter AE: a linguistic comparison takes the copy's record, which names the
     // original, as a record of the copy's own folder.
-    const std::string original = inst.root / "Tarnwick \xC6", copy = inst.root / "Tarnwick AE";
+    const std::string original = inst.root / "Tarnwick \xC3\x86", copy = inst.root / "Tarnwick AE";
     for (const std::string& folder : {original, copy}) {
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(ToWideText(folder).c_str(), nullptr));
         WriteWholeFile(folder + "\\tool.exe", "data");
         WriteWholeFile(folder + "\\InstallLog.Txt", "tool.exe extracted 12/15/2026 8:00:02 AM\r\n");
         tarnwick::WriteInstallIni(
