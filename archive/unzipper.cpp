@@ -183,6 +183,7 @@ void TAbCustomUnZipper::InitArchive() {
     TAbZipArchive* zip = ZipArchive();
     if (!zip) return;
     zip->Password = password_;
+    zip->NameCodePage = NameCodePage;
     zip->OnRequestLastDisk = OnRequestLastDisk;
     zip->OnRequestNthDisk = OnRequestNthDisk;
     zip->VolumePrompt = VolumePrompt;

@@ -105,6 +105,9 @@ public:
     std::string ZipfileComment() const;
     void SetZipfileComment(const std::string&) {}
     void SetPassword(const std::string& value);
+    // The code page of entry names and comments without a Unicode record that are not
+    // UTF-8: 437 (the format's own), 850, 866, 1252 or 65001; set before opening.
+    int NameCodePage = 437;
     const std::string& Password() const { return password_; }
 
     TAbRequestDiskEvent OnRequestLastDisk;

@@ -65,6 +65,8 @@ uint32_t SetLastWriteDos(const std::string& name, uint32_t dosDateTime);
 // The same through a file already open for writing (a HANDLE on Windows, a descriptor
 // elsewhere); later writes through it would move the time again.
 uint32_t SetLastWriteDosOf(intptr_t handle, uint32_t dosDateTime);
+// The modification time as seconds and nanoseconds since 1970-01-01 UTC; 0 or the failure.
+uint32_t SetLastWriteUtcOf(intptr_t handle, int64_t seconds, uint32_t nanoseconds);
 bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime);
 
 // Flushes the system's buffers of an open file (a HANDLE on Windows, a descriptor elsewhere).

@@ -89,6 +89,18 @@ uint32_t SetLastWriteDosOf(intptr_t handle, uint32_t dosDateTime) {
     return 0;
 }
 
+uint32_t SetLastWriteUtcOf(intptr_t handle, int64_t seconds, uint32_t nanoseconds) {
+    // 100-nanosecond steps since 1601-01-01.
+    const uint64_t ticks = uint64_t(seconds + 11644473600LL) * 10000000u + nanoseconds / 100;
+    FILETIME utc;
+    utc.dwLowDateTime = DWORD(ticks);
+    utc.dwHighDateTime = DWORD(ticks >> 32);
+    SetLastError(0);
+    if (!SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &utc))
+        return FailureCode();
+    return 0;
+}
+
 bool GetLastWriteDos(const std::string& name, uint32_t& dosDateTime) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FILETIME local;

@@ -16,5 +16,7 @@ for f in build/fuzz/bin/fuzz_*; do
     seeds=()
     [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
     echo "== fuzz_$name for ${seconds}s"
-    "$f" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "${seeds[@]}"
+    dict=()
+    [ -f "fuzz/$name.dict" ] && dict=("-dict=fuzz/$name.dict")
+    "$f" -max_total_time="$seconds" -print_final_stats=1 "${dict[@]}" "$corpus" "${seeds[@]}"
 done

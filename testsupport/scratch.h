@@ -1,6 +1,8 @@
 // A fresh scratch folder under the temporary folder, removed with its content at the end.
 #pragma once
 
+#include "classlib/widetext.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -9,37 +11,37 @@
 
 // Deletes a file or a folder with everything in it.
 inline void DeleteTree(const std::string& path) {
-    std::string from = path + '\0';
-    SHFILEOPSTRUCTA op{};
+    std::wstring from = ToWideText(path) + L'\0';
+    SHFILEOPSTRUCTW op{};
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
     op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    SHFileOperationA(&op);
+    SHFileOperationW(&op);
 }
 
 inline bool PathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(ToWideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline bool FolderExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetFileAttributesW(ToWideText(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 inline bool SameText(const std::string& a, const std::string& b) {
-    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+    return lstrcmpiW(ToWideText(a).c_str(), ToWideText(b).c_str()) == 0;
 }
 
 class ScratchFolder {
 public:
     ScratchFolder() {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        char name[MAX_PATH];
-        GetTempFileNameA(temp, "cw", 0, name);
-        DeleteFileA(name);
-        CreateDirectoryA(name, nullptr);
-        path_ = name;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        wchar_t name[MAX_PATH];
+        GetTempFileNameW(temp, L"cw", 0, name);
+        DeleteFileW(name);
+        CreateDirectoryW(name, nullptr);
+        path_ = FromWideText(name);
     }
     ~ScratchFolder() { DeleteTree(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -53,8 +55,8 @@ private:
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h = CreateFileW(ToWideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return "<missing>";
     std::string text;
     char buffer[4096];
@@ -82,7 +84,8 @@ inline std::string ReadUtf16File(const std::string& path) {
 }
 
 inline void WriteWholeFile(const std::string& path, const std::string& text) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE h =
+        CreateFileW(ToWideText(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD n = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
     CloseHandle(h);

@@ -69,6 +69,13 @@ AB_LEAF_EXCEPTION(EAbZipInvalid, EAbZipException, 28)
 AB_LEAF_EXCEPTION(EAbReadError, EAbZipException, 29)
 AB_LEAF_EXCEPTION(EAbInvalidIndex, EAbZipException, 30)
 
+// A record that contradicts itself or the file, with a message that says which; it carries the
+// invalid-archive code.
+class EAbZipBadRecord : public EAbZipException {
+public:
+    explicit EAbZipBadRecord(std::string message) : EAbZipException(std::move(message), 28) {}
+};
+
 #undef AB_LEAF_EXCEPTION
 
 // Classifies any exception, so that the failure of one entry can be reported as

@@ -33,7 +33,7 @@ public:
     void dhSetOnProgressStep(TAbProgressStep value) { FOnProgressStep = std::move(value); }
 
     // Base of the progress percentage; -1 stands for the size of the source stream.
-    int32_t InputSize = 0;
+    int64_t InputSize = 0;
     // When above 0, decoding stops once the output reaches this many bytes.
     int32_t StopAfter = 0;
     // The size the output is declared to have, or -1: with it, a destination in memory is

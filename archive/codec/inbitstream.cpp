@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t Slack = 8; // zeroed bytes past the buffer, so word loads never leave it
 }
 
-TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int32_t inputSize,
+TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int64_t inputSize,
                                    const TAbProgressStep& onProgress)
     : FStream(stream), FBuffer(new uint8_t[BufferSize + Slack]()) {
     Assert(stream != nullptr,
@@ -47,7 +47,8 @@ bool TAbDfInBitStream::ibsFillBuffer() {
     std::memset(FBuffer.get() + FBufEnd, 0, Slack);
     if (FOnProgress) {
         FBytesRead += got;
-        FOnProgress(static_cast<int32_t>(std::nearbyint(double(FBytesRead) * 100.0 / FInputSize)));
+        FOnProgress(
+            static_cast<int32_t>(std::nearbyint(double(FBytesRead) * 100.0 / double(FInputSize))));
     }
     return true;
 }

@@ -10,7 +10,7 @@
 
 class TAbDfInBitStream {
 public:
-    TAbDfInBitStream(TStream* stream, int32_t inputSize, const TAbProgressStep& onProgress);
+    TAbDfInBitStream(TStream* stream, int64_t inputSize, const TAbProgressStep& onProgress);
     // Moves the source back to the byte after the last bit consumed.
     ~TAbDfInBitStream();
     TAbDfInBitStream(const TAbDfInBitStream&) = delete;
@@ -49,7 +49,7 @@ private:
     int FPeekCount = 0;
     int FPadCount = 0;
     TAbProgressStep FOnProgress;
-    int32_t FInputSize = 0;
+    int64_t FInputSize = 0;
     int64_t FBytesRead = 0;
     // Where the current bulk run started.
     int32_t FBulkPos = 0;

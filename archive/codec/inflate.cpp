@@ -421,7 +421,7 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     if (!helper.OnProgressStep())
         helper.InputSize = 0;
     else if (helper.InputSize == -1)
-        helper.InputSize = static_cast<int32_t>(Source->Size());
+        helper.InputSize = Source->Size();
     const bool testOnly = (helper.Options() & dfc_TestOnly) != 0;
     const bool deflate64 = (helper.Options() & dfc_UseDeflate64) != 0;
     const int64_t sourceStart = Source->Position();

@@ -66,22 +66,22 @@ public:
     TAbArchiveItem(const TAbArchiveItem&) = delete;
     TAbArchiveItem& operator=(const TAbArchiveItem&) = delete;
 
-    virtual int32_t GetCompressedSize() const { return compressedSize_; }
+    virtual int64_t GetCompressedSize() const { return compressedSize_; }
     virtual uint32_t GetCRC32() const { return crc32_; }
     virtual uint32_t GetExternalFileAttributes() const { return externalFileAttributes_; }
     virtual std::string GetFileName() const { return fileName_; }
     virtual bool GetIsEncrypted() const { return isEncrypted_; }
     virtual uint16_t GetLastModFileDate() const { return lastModFileDate_; }
     virtual uint16_t GetLastModFileTime() const { return lastModFileTime_; }
-    virtual uint32_t GetUncompressedSize() const { return uncompressedSize_; }
-    virtual void SetCompressedSize(int32_t v) { compressedSize_ = v; }
+    virtual int64_t GetUncompressedSize() const { return uncompressedSize_; }
+    virtual void SetCompressedSize(int64_t v) { compressedSize_ = v; }
     virtual void SetCRC32(uint32_t v) { crc32_ = v; }
     virtual void SetExternalFileAttributes(uint32_t v) { externalFileAttributes_ = v; }
     virtual void SetFileName(const std::string& v) { fileName_ = v; }
     virtual void SetIsEncrypted(bool v) { isEncrypted_ = v; }
     virtual void SetLastModFileDate(uint16_t v) { lastModFileDate_ = v; }
     virtual void SetLastModFileTime(uint16_t v) { lastModFileTime_ = v; }
-    virtual void SetUncompressedSize(uint32_t v) { uncompressedSize_ = v; }
+    virtual void SetUncompressedSize(int64_t v) { uncompressedSize_ = v; }
 
     std::string GetDiskPath() const;
     std::string GetStoredPath() const { return GetDiskPath(); }
@@ -95,14 +95,14 @@ public:
     bool Tagged = false;
 
 protected:
-    int32_t compressedSize_ = 0;
+    int64_t compressedSize_ = 0;
     uint32_t crc32_ = 0;
     uint32_t externalFileAttributes_ = 0;
     std::string fileName_;
     bool isEncrypted_ = false;
     uint16_t lastModFileTime_ = 0;
     uint16_t lastModFileDate_ = 0;
-    uint32_t uncompressedSize_ = 0;
+    int64_t uncompressedSize_ = 0;
 };
 
 // The items in archive order, with 1021 hash chains for lookup by name.

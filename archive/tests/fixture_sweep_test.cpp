@@ -54,21 +54,15 @@ struct Difference {
 };
 constexpr int32_t noFailure = 0;     // the archive opens, to other entries than the oracles'
 constexpr int32_t sizeExceeded = -1; // our own message, not one of the table's
+constexpr int32_t sizeShort = -2;    // the zip64 size 4 GiB above the data
 
 std::string Text(int32_t message) {
+    if (message == sizeShort)
+        return AbEntrySizeError(4294967301, "the data ends short of it").Message();
     return message == sizeExceeded ? AbEntrySizeError(10, "the data decodes to more").Message()
                                    : AbStrRes(message);
 }
 const Difference differences[] = {
-    {"go-archive-zip/zip64.zip", -1, AbZipVersionNeeded, false, "end record defers to zip64"},
-    {"go-archive-zip/zip64-2.zip", -1, AbZipVersionNeeded, false, "end record defers to zip64"},
-    {"perl-archive-zip/zip64-iocz.zip", -1, AbZipVersionNeeded, false,
-     "end record defers to zip64"},
-    {"zip-rs-zip2/zip64_demo.zip", -1, AbZipVersionNeeded, false, "end record defers to zip64"},
-    {"libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip", -1, AbZipVersionNeeded,
-     false, "end record defers to zip64"},
-    {"commons-compress/COMPRESS-477/split_zip_created_by_zip/split_zip_created_by_zip_zip64.zip",
-     -1, AbZipVersionNeeded, false, "end record defers to zip64"},
     // The last end record's comment length runs past the end of the file, so it is not
     // taken; the search goes on and finds an end record further back, of another directory.
     {"go-archive-zip/comment-truncated.zip", -1, noFailure, false, "earlier end record"},
@@ -83,6 +77,9 @@ const Difference differences[] = {
     // Decoding stops where the entry passes its declared size (10 bytes).
     {"libarchive/test_read_format_zip_size_exceeds_declared_deflate.zip", 0, sizeExceeded, false,
      "deflated data longer than declared"},
+    // The zip64 size is 4 GiB more than the data: the size is believed, the entry fails.
+    {"libarchive/test_read_format_zip_uncompressed_size_off_by_4gib.zip", 0, sizeShort, false,
+     "zip64 size off by 4 GiB"},
     // A stored entry is copied for its declared size (10), the CRC covers 20 bytes.
     {"libarchive/test_read_format_zip_size_exceeds_declared_stored.zip", 0, AbZipBadCRC, false,
      "stored sizes disagree"},
@@ -148,8 +145,8 @@ TEST(FixtureSweep, EveryVerifiedEntryTestsAndDecodesUnsupportedOnesFailCleanly) 
             const Difference* d = FindDifference(path, i);
             const bool modernMethod =
                 item.CompressionMethod() == cmBZip2 || item.CompressionMethod() == cmLZMA;
-            if ((item.VersionNeededToExtract() & 0xFF) > 21 && !modernMethod) {
-                // zip64, AES, strong encryption: the entry fails on its own.
+            if ((item.VersionNeededToExtract() & 0xFF) > 45 && !modernMethod) {
+                // AES, strong encryption: the entry fails on its own.
                 EXPECT_EQ(failure, AbStrRes(AbZipVersionNeeded));
                 continue;
             }

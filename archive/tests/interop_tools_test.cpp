@@ -78,6 +78,16 @@ TEST(InteropTools, ArchivesOfZip7zAndPython) {
         std::string c = py;
         return c.replace(c.find("{}"), 2, method);
     };
+    // Every entry with zip64 extra fields, whatever its size: to a file, and to a pipe with
+    // 8-byte sizes in the data descriptors.
+    auto python64 = [&](const char* method, const char* to) {
+        return std::string("python3 -c \"import sys, zipfile as Z; "
+                           "z = Z.ZipFile(") +
+               to + ", 'w', Z.ZIP_" + method +
+               "); [(lambda f: (f.write(open(n, 'rb').read()), f.close()))"
+               "(z.open(n, 'w', force_zip64=True)) for n in sys.argv[1:]]; z.close()\" " +
+               all + (std::string(to) == "'out.zip'" ? "" : " > out.zip");
+    };
     struct Case {
         const char* tool;
         std::string command, password;
@@ -94,6 +104,11 @@ TEST(InteropTools, ArchivesOfZip7zAndPython) {
         {"7z", "7z a -tzip -mm=Copy -mem=ZipCrypto -pSecret7 out.zip " + all, "Secret7"},
         {"python3", python("STORED"), ""},
         {"python3", python("DEFLATED"), ""}, // to a pipe: data descriptors
+        {"zip", "zip -q -fz out.zip " + all, ""},
+        {"zip", "zip -q -0 -fz out.zip " + all, ""},
+        {"python3", python64("STORED", "'out.zip'"), ""},
+        {"python3", python64("DEFLATED", "'out.zip'"), ""},
+        {"python3", python64("DEFLATED", "sys.stdout.buffer"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -114,20 +129,15 @@ TEST(InteropTools, StreamedFromStandardInput) {
     if (!Have("zip") || !Have("unzip")) GTEST_SKIP() << "Info-ZIP zip or unzip missing";
     Sources src;
     // Read from a pipe and written to one: the entry "-" carries a data descriptor. Without
-    // -fz- its size is left to zip64 records, which this reader refuses entry by entry.
+    // -fz- its sizes are zip64 records, 8 bytes in the extra fields and the descriptor.
     for (bool zip64 : {false, true}) {
         SCOPED_TRACE(zip64);
         const std::string zip = zip64 ? "zip -q" : "zip -q -fz-";
         ASSERT_EQ(Shell(src.dir.Path(), "cat r.bin | " + zip + " - - | cat > out.zip"), 0);
         ASSERT_EQ(Shell(src.dir.Path(), "unzip -tq out.zip"), 0);
         Result r = TestAndExtract(src.dir / "out.zip", "");
-        if (zip64) {
-            ASSERT_EQ(r.failures.size(), 2u); // the test and the extraction
-            EXPECT_EQ(r.failures[0], "-: Cannot extract file - newer version required");
-        } else {
-            EXPECT_EQ(r.failures, std::vector<std::string>{});
-            EXPECT_TRUE(r.extracted["-"] == src.files["r.bin"]);
-        }
+        EXPECT_EQ(r.failures, std::vector<std::string>{});
+        EXPECT_TRUE(r.extracted["-"] == src.files["r.bin"]);
     }
 }
 

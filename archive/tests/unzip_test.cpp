@@ -56,7 +56,7 @@ TEST(Unzip, FailedEntriesLeaveNoTemporaryFileAndKeepAnOldFile) {
     odd.method = 99; // not a method of this reader
     odd.packed = "xxxx";
     Entry newer("newer.txt", "v");
-    newer.versionNeeded = 0x002D;
+    newer.versionNeeded = 0x0050; // 8.0: past every method read here
     Entry unix20("unix.txt", "ok");
     unix20.versionNeeded = 0x0314;
     Extraction x({odd, newer, unix20});
@@ -196,10 +196,11 @@ TEST(ZipNames, CodePagesAndSeparators) {
     Entry unixName(std::string("\x81") + "raw", "3");
     Entry nul(std::string("cut\0tail", 8), "4");
     Extraction x({oem, utf8, unixName, nul, {"doc/readme.txt", "5"}});
-    const std::string u = "\xC3\xBC"; // names are UTF-8 inside on every system
+    // UTF-8 on every host; code page 437 whatever the host that made the name.
+    const std::string u = "\xC3\xBC";
     EXPECT_EQ(x.z.Items(0)->GetFileName(), u + "ber.txt");
     EXPECT_EQ(x.z.Items(1)->GetFileName(), u + "tf.txt");
-    EXPECT_EQ(x.z.Items(2)->GetFileName(), "\x81raw");
+    EXPECT_EQ(x.z.Items(2)->GetFileName(), u + "raw");
     EXPECT_EQ(x.z.Items(3)->GetFileName(), "cut");
     EXPECT_EQ(x.z.Items(4)->GetFileName(), "doc/readme.txt");
     EXPECT_EQ(x.z.Items(4)->DiskFileName, "doc\\readme.txt");

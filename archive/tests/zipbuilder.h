@@ -152,6 +152,11 @@ inline std::vector<std::string> Build(std::vector<Entry> entries, const Options&
     return volumes;
 }
 
+// Names are UTF-8 inside; a narrow path would be read in the ANSI code page on Windows.
+inline std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::u8path(ToNativePath(utf8));
+}
+
 // A folder of its own below the system's temporary folder, removed with everything in it.
 class ScratchDir {
 public:
@@ -179,7 +184,7 @@ public:
     }
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::string p = *this / name;
-        std::ofstream(ToNativePath(p), std::ios::binary) << bytes;
+        std::ofstream(FsPath(p), std::ios::binary) << bytes;
         return p;
     }
     // Writes the volumes as name.z01, name.z02, ... and name.zip for the last; its path.
@@ -192,7 +197,7 @@ public:
         return Write(base + ".zip", volumes.back());
     }
     static std::string Read(const std::string& path) {
-        std::ifstream in(ToNativePath(path), std::ios::binary);
+        std::ifstream in(FsPath(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 

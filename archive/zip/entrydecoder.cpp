@@ -42,8 +42,9 @@ void AbUnzipToStream(TObject* Sender, TAbArchiveItem* Item, TStream* OutStream) 
 
 // bzip2 and LZMA entries declare the version that brought their method (4.6, 6.3).
 static void CheckVersion(const TAbZipItem& item) {
+    // zip64 came with 4.5.
     const TAbZipCompressionMethod method = item.CompressionMethod();
-    const int newest = method == cmBZip2 ? 46 : method == cmLZMA ? 63 : 21;
+    const int newest = method == cmBZip2 ? 46 : method == cmLZMA ? 63 : 45;
     if ((item.VersionNeededToExtract() & 0xFF) > newest) throw EAbZipVersion();
 }
 
@@ -67,7 +68,13 @@ void AbTestZipItem(TObject* Sender, TAbArchiveItem* Item) {
     // the local CRC and sizes are zero: neither is a fault. Some writers set the descriptor
     // bit in one header only.
     const TAbZipDirectoryFileHeader& dir = *item.ItemInfo;
-    bool same = local.VersionNeededToExtract == dir.VersionNeededToExtract &&
+    // Writers that put zip64 fields raise the version of one header only (the local one,
+    // where the sizes are not known yet).
+    const uint8_t* zip64 = nullptr;
+    uint16_t zip64Size = 0;
+    const bool anyZip64 = AbFindExtraField(local.ExtraField, 0x0001, zip64, zip64Size) ||
+                          AbFindExtraField(dir.ExtraField, 0x0001, zip64, zip64Size);
+    bool same = (local.VersionNeededToExtract == dir.VersionNeededToExtract || anyZip64) &&
                 (local.GeneralPurposeBitFlag | 8) == (dir.GeneralPurposeBitFlag | 8) &&
                 local.CompressionMethodField == dir.CompressionMethodField &&
                 local.LastModFileTime == dir.LastModFileTime &&
@@ -214,9 +221,12 @@ static uint32_t UnzipLegacy(TAbZipArchive& zip, TAbZipItem& item, TStream& out,
         };
         decoder->Retries = zip.PasswordRetries;
     }
+    // The legacy methods predate zip64: their sizes hold in 32 bits.
+    if (item.GetUncompressedSize() > 0xFFFFFFFF) throw EAbZipUnsupported();
     TAbUnzipHelper helper(source, decoder.get(), &out);
     helper.SetEntry(uint8_t(item.CompressionMethod()), item.GetCompressedSize(),
-                    item.GetUncompressedSize(), item.DictionarySize(), item.ShannonFanoTreeCount());
+                    uint32_t(item.GetUncompressedSize()), item.DictionarySize(),
+                    item.ShannonFanoTreeCount());
     helper.OnProgress = [&zip](uint8_t percent, bool& abort) { zip.DoProgress(percent, abort); };
     return helper.Execute();
 }

@@ -45,8 +45,14 @@ void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) 
         std::unique_ptr<TAbTempFileStream> temp = CreateTempBeside(zip, name);
         files.Temp = temp->TempFileName();
         AbUnzipToStream(Sender, Item, temp.get());
-        FileServices::SetLastWriteDosOf(temp->Handle(), uint32_t(Item->GetLastModFileDate()) << 16 |
-                                                            Item->GetLastModFileTime());
+        int64_t seconds;
+        uint32_t nanoseconds;
+        if (AbAsZipItem(Item).ExactModTime(seconds, nanoseconds))
+            FileServices::SetLastWriteUtcOf(temp->Handle(), seconds, nanoseconds);
+        else
+            FileServices::SetLastWriteDosOf(temp->Handle(), uint32_t(Item->GetLastModFileDate())
+                                                                    << 16 |
+                                                                Item->GetLastModFileTime());
     }
     if (!PutInPlace(files.Temp, name)) throw EAbException(FormatMoveError(files.Temp, name));
     files.Temp.clear();

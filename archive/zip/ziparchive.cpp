@@ -7,24 +7,51 @@
 #include "classlib/exceptions.h"
 #include "classlib/fileservices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 // ---- TAbZipItem ----
 
-std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags) {
-    std::string name = stored.substr(0, stored.find('\0'));
-    if (name.empty()) return name;
-    if (flags & Ab_FlagUtf8) return AbUtf8ToAnsi(name);
-    if ((versionMadeBy >> 8) == hosDOS) return AbOemNameToAnsi(name);
-    return name;
-}
-
 void TAbZipItem::ConvertName() {
-    convertedName_ = AbZipEntryName(ItemInfo->FileName, ItemInfo->VersionMadeBy,
-                                    ItemInfo->GeneralPurposeBitFlag);
+    convertedName_ =
+        AbDecodeEntryText(ItemInfo->FileName, ItemInfo->ExtraField, Ab_UnicodePathField,
+                          ItemInfo->GeneralPurposeBitFlag, NameCodePage, nameRecord_);
     DiskFileName = convertedName_;
     AbUnfixName(DiskFileName);
+}
+
+std::string TAbZipItem::Comment() const {
+    TAbNameRecord record;
+    return AbDecodeEntryText(ItemInfo->FileComment, ItemInfo->ExtraField, Ab_UnicodeCommentField,
+                             ItemInfo->GeneralPurposeBitFlag, NameCodePage, record);
+}
+
+bool TAbZipItem::ExactModTime(int64_t& seconds, uint32_t& nanoseconds) const {
+    const uint8_t* p = nullptr;
+    uint16_t size = 0;
+    // NTFS: 4 reserved bytes, then tagged attributes; tag 1 holds the modification,
+    // access and creation times in 100-nanosecond steps since 1601.
+    if (AbFindExtraField(ItemInfo->ExtraField, 0x000A, p, size)) {
+        for (uint32_t at = 4; at + 4 <= size;) {
+            const uint16_t tag = AbGetLE16(p + at), length = AbGetLE16(p + at + 2);
+            if (tag == 1 && length >= 24 && at + 4 + 8 <= size) {
+                const uint64_t ticks = AbGetLE64(p + at + 4);
+                if (ticks == 0) break;
+                seconds = int64_t(ticks / 10000000u) - 11644473600LL;
+                nanoseconds = uint32_t(ticks % 10000000u) * 100u;
+                return true;
+            }
+            at += 4u + length;
+        }
+    }
+    // Extended timestamp: flags, then the modification time (bit 0) in seconds since 1970.
+    if (AbFindExtraField(ItemInfo->ExtraField, 0x5455, p, size) && size >= 5 && (p[0] & 1)) {
+        seconds = int32_t(AbGetLE32(p + 1));
+        nanoseconds = 0;
+        return true;
+    }
+    return false;
 }
 
 void TAbZipItem::LoadFromStream(TStream& stream) {
@@ -93,7 +120,7 @@ void TAbZipArchive::LoadArchive() {
     if (Stream->Size() == 0) return;
     const int64_t tailPosition = FindEndRecord();
     if (tailPosition == -1) return;
-    ReadEndRecord();
+    ReadEndRecord(tailPosition);
     int64_t directoryAt = 0, directoryEnd = 0;
     LocateDirectory(tailPosition, directoryAt, directoryEnd);
     ReadDirectory(directoryAt, directoryEnd);
@@ -133,13 +160,20 @@ int64_t TAbZipArchive::FindEndRecord() {
     return tailPosition;
 }
 
-void TAbZipArchive::ReadEndRecord() {
+void TAbZipArchive::ReadEndRecord(int64_t tailPosition) {
     Footer->LoadFromStream(*Stream);
-    // Fields at their maximum defer to zip64 records, which this reader does not read.
-    if (Footer->DiskNumber == 0xFFFF || Footer->StartDiskNumber == 0xFFFF ||
-        Footer->EntriesOnDisk == 0xFFFF || Footer->TotalEntries == 0xFFFF ||
-        Footer->DirectorySize == 0xFFFFFFFF || uint32_t(Footer->DirectoryOffset) == 0xFFFFFFFF)
-        throw EAbZipVersion();
+    {
+        // The records stand in the volume that holds the end record.
+        const bool saved = SpanStream ? SpanStream->IgnoreSpanning : false;
+        if (SpanStream) SpanStream->IgnoreSpanning = true;
+        try {
+            ReadZip64EndRecord(tailPosition);
+        } catch (...) {
+            if (SpanStream) SpanStream->IgnoreSpanning = saved;
+            throw;
+        }
+        if (SpanStream) SpanStream->IgnoreSpanning = saved;
+    }
     CurrentDisk = Footer->DiskNumber;
     if (CurrentDisk > 0) Spanned = true;
     if (Spanned && !DriveIsRemovable) AutoGen = true;
@@ -154,52 +188,118 @@ void TAbZipArchive::ReadEndRecord() {
         SelectDisk(Footer->StartDiskNumber, true);
 }
 
+void TAbZipArchive::ReadZip64EndRecord(int64_t tailPosition) {
+    zip64RecordAt_ = -1;
+    TAbZipDirectoryFileFooter& f = *Footer;
+    const int64_t locatorAt = tailPosition - Ab_Zip64LocatorSize;
+    TAbZip64Locator locator;
+    const bool hasLocator = locatorAt >= 0 && Stream->Seek(locatorAt, soBeginning) == locatorAt &&
+                            locator.Load(*Stream);
+    // Entry counts at their maximum may be true counts; an offset or a size cannot be.
+    const bool needed = f.DirectorySize == 0xFFFFFFFF || uint32_t(f.DirectoryOffset) == 0xFFFFFFFF;
+    // A record the end record does not need is taken only when it is sound: the bytes that
+    // look like a locator may be the end of a name.
+    auto refuse = [&](const char* why) {
+        if (needed || f.DefersToZip64())
+            throw EAbZipBadRecord(std::string("Invalid zip64 archive: ") + why);
+        Stream->Seek(tailPosition, soBeginning);
+    };
+    if (!hasLocator) {
+        if (needed)
+            throw EAbZipBadRecord("Invalid zip64 archive: the zip64 end record locator is missing");
+        Stream->Seek(tailPosition, soBeginning);
+        return;
+    }
+    // The record stands before its locator; bytes put in front of the archive shift it
+    // as they shift every offset, so it is also looked for right before the locator.
+    int64_t recordAt = -1;
+    TAbZip64EndRecord record;
+    if (locator.RecordOffset < uint64_t(locatorAt)) {
+        const int64_t at = int64_t(locator.RecordOffset);
+        if (Stream->Seek(at, soBeginning) == at && record.Load(*Stream)) recordAt = at;
+    }
+    if (recordAt < 0 && locatorAt >= Ab_Zip64EndSize) {
+        const int64_t at = locatorAt - Ab_Zip64EndSize;
+        if (Stream->Seek(at, soBeginning) == at && record.Load(*Stream)) recordAt = at;
+    }
+    if (recordAt < 0)
+        return refuse("the locator points to no zip64 end of central directory record");
+    // Taken or not, the record ends the directory.
+    zip64RecordAt_ = recordAt;
+    if (record.RecordSize < Ab_Zip64EndSize - 12 ||
+        record.RecordSize > uint64_t(locatorAt - recordAt - 12))
+        return refuse("the zip64 end record's size is wrong");
+
+    // A field of the end record not at its maximum must agree with the zip64 value, at
+    // least in the bits it holds.
+    auto agrees = [](uint64_t full, uint64_t field, uint64_t max) {
+        return field == max || field == (full & max);
+    };
+    if (!agrees(record.DiskNumber, f.DiskNumber, 0xFFFF) ||
+        !agrees(record.StartDiskNumber, f.StartDiskNumber, 0xFFFF) ||
+        !agrees(record.EntriesOnDisk, f.EntriesOnDisk, 0xFFFF) ||
+        !agrees(record.TotalEntries, f.TotalEntries, 0xFFFF) ||
+        !agrees(record.DirectorySize, f.DirectorySize, 0xFFFFFFFF) ||
+        !agrees(record.DirectoryOffset, uint32_t(f.DirectoryOffset), 0xFFFFFFFF))
+        return refuse("the zip64 end record contradicts the end of central directory record");
+    if (record.DiskNumber >= 0xFFFF || record.StartDiskNumber > record.DiskNumber ||
+        record.EntriesOnDisk > record.TotalEntries)
+        return refuse("impossible disk numbers or entry counts");
+    // Every entry takes at least a fixed header's 46 bytes of the directory, which lies
+    // within the file (the volumes of a set each hold no more than this one can show).
+    const bool oneFile = record.DiskNumber == 0;
+    if (record.TotalEntries > record.DirectorySize / 46 ||
+        (oneFile && record.DirectorySize > uint64_t(recordAt)))
+        return refuse("the central directory it describes cannot be in the file");
+    f.DiskNumber = uint16_t(record.DiskNumber);
+    f.StartDiskNumber = uint16_t(record.StartDiskNumber);
+    f.EntriesOnDisk64 = record.EntriesOnDisk;
+    f.TotalEntries64 = record.TotalEntries;
+    f.DirectorySize64 = record.DirectorySize;
+    f.DirectoryOffset64 = record.DirectoryOffset;
+    f.EntriesOnDisk = uint16_t(std::min<uint64_t>(record.EntriesOnDisk, 0xFFFF));
+    f.TotalEntries = uint16_t(std::min<uint64_t>(record.TotalEntries, 0xFFFF));
+    Stream->Seek(tailPosition, soBeginning);
+}
+
 void TAbZipArchive::LocateDirectory(int64_t tailPosition, int64_t& directoryAt,
                                     int64_t& directoryEnd) {
-    directoryAt = Footer->DirectoryOffset;
+    directoryAt = int64_t(Footer->DirectoryOffset64);
+    const int64_t size = int64_t(Footer->DirectorySize64);
+    // The directory ends where the zip64 end record starts, if there is one.
+    directoryEnd = zip64RecordAt_ >= 0 ? zip64RecordAt_ : tailPosition;
     // Bytes put in front of an archive (a stub, a prefix) shift every offset it records:
     // when the directory is not where the end record says but right before the end record,
     // all offsets are read with that shift.
-    const int64_t expectedAt = tailPosition - int64_t(Footer->DirectorySize);
-    if (!Spanned && Footer->DirectorySize > 0 && expectedAt >= 0 && expectedAt != directoryAt &&
+    const int64_t expectedAt = directoryEnd - size;
+    if (!Spanned && size > 0 && expectedAt >= 0 && expectedAt != directoryAt &&
         !SignatureAt(directoryAt, Ab_ZipCentralDirectoryFileHeaderSignature) &&
         SignatureAt(expectedAt, Ab_ZipCentralDirectoryFileHeaderSignature)) {
         DataOffset = expectedAt - directoryAt;
         directoryAt = expectedAt;
     }
-    // A zip64 end record and its locator may stand between the directory and the end record.
-    directoryEnd = tailPosition;
-    if (!Spanned && tailPosition >= 20 &&
-        SignatureAt(tailPosition - 20, Ab_Zip64LocatorSignature)) {
-        uint8_t at[8];
-        if (Stream->Seek(tailPosition - 12, soBeginning) == tailPosition - 12 &&
-            Stream->Read(at, 8) == 8) {
-            const int64_t record = int64_t(AbGetLE32(at)) + DataOffset;
-            if (AbGetLE32(at + 4) == 0 && record >= directoryAt && record < tailPosition &&
-                SignatureAt(record, Ab_Zip64EndSignature))
-                directoryEnd = record;
-        }
-    }
     // A directory said to start past the end record cannot be read: the archive is damaged,
     // not empty.
-    if (!Spanned && Footer->TotalEntries > 0 && directoryAt >= directoryEnd) throw EAbZipInvalid();
+    if (!Spanned && Footer->TotalEntries64 > 0 && directoryAt >= directoryEnd)
+        throw EAbZipInvalid();
 }
 
 void TAbZipArchive::ReadDirectory(int64_t directoryAt, int64_t directoryEnd) {
-    int i = 0;
+    uint64_t i = 0;
     int64_t itemsStart = 0x7FFFFFFF;
     bool abort = false;
     Stream->Seek(directoryAt, soBeginning);
     auto position = [&] { return Stream->Position(); };
     while (position() < directoryEnd || CurrentDisk != Footer->DiskNumber) {
         if (Spanned && SpanStream && SpanStream->MediaType() == mtRemoveable &&
-            ((CurrentDisk < Footer->DiskNumber && i == Footer->EntriesOnDisk) ||
+            ((CurrentDisk < Footer->DiskNumber && i == Footer->EntriesOnDisk64) ||
              position() == Stream->Size())) {
             CurrentDisk++;
             DoRequestNthImage(CurrentDisk, abort);
             if (abort) return;
         }
         auto item = std::make_unique<TAbZipItem>();
+        item->NameCodePage = NameCodePage;
         item->LoadFromStream(*Stream);
         if (Spanned && SpanStream && SpanStream->MediaType() == mtLocal)
             CurrentDisk = static_cast<uint16_t>(SpanStream->SpanNumber());
@@ -208,7 +308,7 @@ void TAbZipArchive::ReadDirectory(int64_t directoryAt, int64_t directoryEnd) {
         AddItem(std::move(item));
         i++;
         // An end record that counts no entries still loads: progress then stays at 100.
-        const int total = Footer->TotalEntries;
+        const uint64_t total = Footer->TotalEntries64;
         bool stop = false;
         DoArchiveProgress(static_cast<uint8_t>(total ? (i * 100) / total : 100), stop);
         if (stop) {
@@ -369,11 +469,11 @@ void TAbZipArchive::DoRequestNthImage(int32_t imageNumber, bool& abort) {
     CurrentDisk = 0xFFFF;
 }
 
-void TAbZipArchive::SelectDisk(uint16_t disk, bool evenInPlainMode) {
+void TAbZipArchive::SelectDisk(uint32_t disk, bool evenInPlainMode) {
     if (SpanStream && SpanStream->MediaType() == mtLocal)
         CurrentDisk = uint16_t(SpanStream->SpanNumber());
     if (disk == CurrentDisk) return;
-    CurrentDisk = disk;
+    CurrentDisk = uint16_t(disk);
     if (!SpanStream) throw EAbZipBadSpanStream();
     if (SpanStream->IgnoreSpanning && !evenInPlainMode) return;
     bool abort = false;

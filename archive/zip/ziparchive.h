@@ -4,6 +4,7 @@
 
 #include "archive/base/hostservices.h"
 #include "archive/model/archivemodel.h"
+#include "archive/zip/entrynames.h"
 #include "archive/zip/zipformat.h"
 
 #include <memory>
@@ -15,34 +16,38 @@ public:
 
     void LoadFromStream(TStream& stream);
 
-    int32_t GetCompressedSize() const override { return ItemInfo->CompressedSize; }
+    int64_t GetCompressedSize() const override { return ItemInfo->CompressedSize; }
     uint32_t GetCRC32() const override { return ItemInfo->CRC32; }
     uint32_t GetExternalFileAttributes() const override { return ItemInfo->ExternalFileAttributes; }
     std::string GetFileName() const override { return convertedName_; }
     bool GetIsEncrypted() const override { return ItemInfo->IsEncrypted(); }
     uint16_t GetLastModFileDate() const override { return ItemInfo->LastModFileDate; }
     uint16_t GetLastModFileTime() const override { return ItemInfo->LastModFileTime; }
-    uint32_t GetUncompressedSize() const override {
-        return static_cast<uint32_t>(ItemInfo->UncompressedSize);
-    }
-    void SetCompressedSize(int32_t v) override { ItemInfo->CompressedSize = v; }
+    int64_t GetUncompressedSize() const override { return ItemInfo->UncompressedSize; }
+    void SetCompressedSize(int64_t v) override { ItemInfo->CompressedSize = v; }
     void SetCRC32(uint32_t v) override { ItemInfo->CRC32 = v; }
     void SetExternalFileAttributes(uint32_t v) override { ItemInfo->ExternalFileAttributes = v; }
     void SetFileName(const std::string& v) override;
     void SetLastModFileDate(uint16_t v) override { ItemInfo->LastModFileDate = v; }
     void SetLastModFileTime(uint16_t v) override { ItemInfo->LastModFileTime = v; }
-    void SetUncompressedSize(uint32_t v) override {
-        ItemInfo->UncompressedSize = static_cast<int32_t>(v);
-    }
+    void SetUncompressedSize(int64_t v) override { ItemInfo->UncompressedSize = v; }
 
     TAbZipCompressionMethod CompressionMethod() const { return ItemInfo->CompressionMethod(); }
     double CompressionRatio() const { return ItemInfo->CompressionRatio(); }
     TAbZipDeflationOption DeflationOption() const { return ItemInfo->DeflationOption(); }
     TAbZipDictionarySize DictionarySize() const { return ItemInfo->DictionarySize(); }
     uint16_t GeneralPurposeBitFlag() const { return ItemInfo->GeneralPurposeBitFlag; }
-    uint16_t DiskNumberStart() const { return ItemInfo->DiskNumberStart; }
+    uint32_t DiskNumberStart() const { return ItemInfo->DiskNumberStart; }
     const std::string& ExtraField() const { return ItemInfo->ExtraField; }
     const std::string& FileComment() const { return ItemInfo->FileComment; }
+    // The comment as UTF-8, by the rule of the names.
+    std::string Comment() const;
+    // Which record gave the name, and the code page for names without a Unicode record.
+    TAbNameRecord NameRecord() const { return nameRecord_; }
+    // The modification time in UTC from the NTFS (0x000a) or extended timestamp (0x5455)
+    // extra field; false when neither holds one, and the DOS field is all there is.
+    bool ExactModTime(int64_t& seconds, uint32_t& nanoseconds) const;
+    int NameCodePage = 437;
     uint16_t InternalFileAttributes() const { return ItemInfo->InternalFileAttributes; }
     int64_t RelativeOffset() const { return ItemInfo->RelativeOffset; }
     uint8_t ShannonFanoTreeCount() const { return ItemInfo->ShannonFanoTreeCount(); }
@@ -54,6 +59,7 @@ public:
 private:
     void ConvertName();
     std::string convertedName_;
+    TAbNameRecord nameRecord_ = nrCodePage;
 };
 
 // The archive and the item an extraction helper is called with, in their zip forms; anything
@@ -61,10 +67,6 @@ private:
 class TAbZipArchive;
 TAbZipArchive& AbAsZipArchive(TObject* sender);
 TAbZipItem& AbAsZipItem(TAbArchiveItem* item);
-
-// The stored name in the system's code page: UTF-8 names (flag bit 11) and OEM names from
-// FAT hosts are converted, others keep their bytes.
-std::string AbZipEntryName(const std::string& stored, uint16_t versionMadeBy, uint16_t flags);
 
 class TAbZipArchive : public TAbArchive {
 public:
@@ -83,13 +85,15 @@ public:
     // Puts volume imageNumber (-1: the set's last) in place of the archive's stream.
     void DoRequestNthImage(int32_t imageNumber, bool& abort);
     // Brings the volume that holds disk into place, when the set has more than one.
-    void SelectDisk(uint16_t disk, bool evenInPlainMode);
+    void SelectDisk(uint32_t disk, bool evenInPlainMode);
 
     uint16_t CurrentDisk = 0xFFFF;
     bool DriveIsRemovable = false;
     std::unique_ptr<TAbZipDirectoryFileFooter> Footer;
     bool IsExecutable = false;
     std::string Password;
+    // The code page of names and comments that carry no Unicode record and are not UTF-8.
+    int NameCodePage = 437;
     uint8_t PasswordRetries = 3;
     int32_t StubSize = 0;
     bool AutoGen = false;
@@ -128,7 +132,12 @@ private:
     // cancelled), then the end record itself, which sets the archive up as one file or a set;
     // where the directory starts and ends; and its entries.
     int64_t FindEndRecord();
-    void ReadEndRecord();
+    void ReadEndRecord(int64_t tailPosition);
+    // The zip64 end record, when a locator stands before the end record: its values replace
+    // the end record's. Raises when it points outside the file or contradicts the end record.
+    void ReadZip64EndRecord(int64_t tailPosition);
+    // Where the zip64 end record is; -1 when there is none.
+    int64_t zip64RecordAt_ = -1;
     void LocateDirectory(int64_t tailPosition, int64_t& directoryAt, int64_t& directoryEnd);
     void ReadDirectory(int64_t directoryAt, int64_t directoryEnd);
     std::string VolumeName(int32_t imageNumber, const std::string& from) const;

@@ -6,7 +6,9 @@
 
 #include "classlib/filepaths.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,8 +35,8 @@ uint8_t TAbZipFileHeader::ShannonFanoTreeCount() const {
 
 double TAbZipFileHeader::CompressionRatio() const {
     if (UncompressedSize <= 0) return 0.0;
-    double c = CompressedSize - (IsEncrypted() ? 12 : 0);
-    return (1.0 - c / UncompressedSize) * 100.0;
+    double c = double(CompressedSize - (IsEncrypted() ? 12 : 0));
+    return (1.0 - c / double(UncompressedSize)) * 100.0;
 }
 
 static std::string ReadText(TStream& stream, uint32_t length) {
@@ -51,10 +53,54 @@ void TAbZipFileHeader::LoadSharedFields(const uint8_t* p, uint16_t& nameLength,
     LastModFileTime = AbGetLE16(p + 6);
     LastModFileDate = AbGetLE16(p + 8);
     CRC32 = AbGetLE32(p + 10);
-    CompressedSize = static_cast<int32_t>(AbGetLE32(p + 14));
-    UncompressedSize = static_cast<int32_t>(AbGetLE32(p + 18));
+    CompressedSize = AbGetLE32(p + 14);
+    UncompressedSize = AbGetLE32(p + 18);
     nameLength = AbGetLE16(p + 22);
     extraLength = AbGetLE16(p + 24);
+}
+
+bool AbFindExtraField(const std::string& extra, uint16_t id, const uint8_t*& data, uint16_t& size) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const uint16_t fieldId = AbGetLE16(p + at), fieldSize = AbGetLE16(p + at + 2);
+        // A field that runs past the end is cut to what is there.
+        const size_t held = std::min<size_t>(fieldSize, extra.size() - at - 4);
+        if (fieldId == id) {
+            data = p + at + 4;
+            size = uint16_t(held);
+            return true;
+        }
+        at += 4 + fieldSize;
+    }
+    return false;
+}
+
+void TAbZipFileHeader::ApplyZip64(int64_t* offset, uint32_t* disk) {
+    const bool wantUncompressed = uint32_t(UncompressedSize) == 0xFFFFFFFF;
+    const bool wantCompressed = uint32_t(CompressedSize) == 0xFFFFFFFF;
+    const bool wantOffset = offset && uint32_t(*offset) == 0xFFFFFFFF;
+    const bool wantDisk = disk && *disk == 0xFFFF;
+    const uint8_t* p = nullptr;
+    uint16_t size = 0;
+    if (!AbFindExtraField(ExtraField, 0x0001, p, size)) {
+        // Without the field the maxima are taken as they stand, as before zip64; only an
+        // offset or a size that cannot be one is left to fail where it is used.
+        return;
+    }
+    const unsigned need = 8u * (wantUncompressed + wantCompressed + wantOffset) + 4u * wantDisk;
+    if (size < need)
+        throw EAbZipBadRecord("Invalid zip64 extra field: too short for the values it must hold");
+    auto next64 = [&p]() {
+        const uint64_t v = AbGetLE64(p);
+        p += 8;
+        return v;
+    };
+    const uint64_t limit = uint64_t(INT64_MAX);
+    if (wantUncompressed) UncompressedSize = int64_t(std::min(next64(), limit));
+    if (wantCompressed) CompressedSize = int64_t(std::min(next64(), limit));
+    if (wantOffset) *offset = int64_t(std::min(next64(), limit));
+    if (wantDisk) *disk = AbGetLE32(p);
 }
 
 void TAbZipLocalFileHeader::LoadFromStream(TStream& stream) {
@@ -66,6 +112,7 @@ void TAbZipLocalFileHeader::LoadFromStream(TStream& stream) {
     FileName = ReadText(stream, n);
     ExtraField = ReadText(stream, m);
     if (!IsValid()) throw EAbZipInvalid();
+    ApplyZip64(nullptr, nullptr);
 }
 
 void TAbZipDirectoryFileHeader::LoadFromStream(TStream& stream) {
@@ -86,6 +133,7 @@ void TAbZipDirectoryFileHeader::LoadFromStream(TStream& stream) {
     ExtraField = rest.substr(n, m);
     FileComment = rest.substr(size_t(n) + m, k);
     if (!IsValid()) throw EAbZipInvalid();
+    ApplyZip64(&RelativeOffset, &DiskNumberStart);
 }
 
 void TAbZipDirectoryFileFooter::LoadFromStream(TStream& stream) {
@@ -99,7 +147,37 @@ void TAbZipDirectoryFileFooter::LoadFromStream(TStream& stream) {
     DirectorySize = AbGetLE32(b + 12);
     DirectoryOffset = static_cast<int32_t>(AbGetLE32(b + 16));
     Comment = ReadText(stream, AbGetLE16(b + 20));
+    EntriesOnDisk64 = EntriesOnDisk;
+    TotalEntries64 = TotalEntries;
+    DirectorySize64 = DirectorySize;
+    DirectoryOffset64 = uint32_t(DirectoryOffset);
     if (Signature != ExpectedSignature) throw EAbZipInvalid();
+}
+
+bool TAbZip64EndRecord::Load(TStream& stream) {
+    uint8_t b[Ab_Zip64EndSize];
+    if (stream.Read(b, sizeof b) != int32_t(sizeof b) || AbGetLE32(b) != Ab_Zip64EndSignature)
+        return false;
+    RecordSize = AbGetLE64(b + 4);
+    VersionMadeBy = AbGetLE16(b + 12);
+    VersionNeeded = AbGetLE16(b + 14);
+    DiskNumber = AbGetLE32(b + 16);
+    StartDiskNumber = AbGetLE32(b + 20);
+    EntriesOnDisk = AbGetLE64(b + 24);
+    TotalEntries = AbGetLE64(b + 32);
+    DirectorySize = AbGetLE64(b + 40);
+    DirectoryOffset = AbGetLE64(b + 48);
+    return true;
+}
+
+bool TAbZip64Locator::Load(TStream& stream) {
+    uint8_t b[Ab_Zip64LocatorSize];
+    if (stream.Read(b, sizeof b) != int32_t(sizeof b) || AbGetLE32(b) != Ab_Zip64LocatorSignature)
+        return false;
+    RecordDisk = AbGetLE32(b + 4);
+    RecordOffset = AbGetLE64(b + 8);
+    TotalDisks = AbGetLE32(b + 16);
+    return true;
 }
 
 void TAbZipDataDescriptor::LoadFromStream(TStream& stream) {

@@ -64,8 +64,9 @@ public:
     uint16_t LastModFileTime = 0;
     uint16_t LastModFileDate = 0;
     uint32_t CRC32 = 0;
-    int32_t CompressedSize = 0;
-    int32_t UncompressedSize = 0;
+    // 64-bit once the zip64 extra field has replaced the fields set to their maximum.
+    int64_t CompressedSize = 0;
+    int64_t UncompressedSize = 0;
     // The stored bytes as read; a NUL inside ends the name wherever it is used as text.
     std::string FileName;
     std::string ExtraField;
@@ -87,7 +88,14 @@ protected:
     // Both headers hold the same run of fields, from the version needed to extract to the
     // lengths of the name and the extra field; p is where that run starts in the record.
     void LoadSharedFields(const uint8_t* p, uint16_t& nameLength, uint16_t& extraLength);
+    // Replaces the fields set to their maximum by the zip64 extra field's values, which
+    // stand in this order and only for those fields; offset and disk are null in a local
+    // header. A field too short for them raises.
+    void ApplyZip64(int64_t* offset, uint32_t* disk);
 };
+
+// The data of the first extra field with this id; false when there is none.
+bool AbFindExtraField(const std::string& extra, uint16_t id, const uint8_t*& data, uint16_t& size);
 
 class TAbZipLocalFileHeader : public TAbZipFileHeader {
 public:
@@ -101,10 +109,10 @@ public:
     void LoadFromStream(TStream& stream);
 
     uint16_t VersionMadeBy = 0;
-    uint16_t DiskNumberStart = 0;
+    uint32_t DiskNumberStart = 0;
     uint16_t InternalFileAttributes = 0;
     uint32_t ExternalFileAttributes = 0;
-    uint32_t RelativeOffset = 0;
+    int64_t RelativeOffset = 0;
     std::string FileComment;
 };
 
@@ -123,7 +131,44 @@ public:
     uint32_t DirectorySize = 0;
     int32_t DirectoryOffset = 0;
     std::string Comment;
+    // The values in full: the end record's, or the zip64 record's where it defers to it.
+    uint64_t EntriesOnDisk64 = 0;
+    uint64_t TotalEntries64 = 0;
+    uint64_t DirectorySize64 = 0;
+    uint64_t DirectoryOffset64 = 0;
+
+    // Any field at its maximum: the zip64 record holds the real value.
+    bool DefersToZip64() const {
+        return DiskNumber == 0xFFFF || StartDiskNumber == 0xFFFF || EntriesOnDisk == 0xFFFF ||
+               TotalEntries == 0xFFFF || DirectorySize == 0xFFFFFFFF ||
+               uint32_t(DirectoryOffset) == 0xFFFFFFFF;
+    }
 };
+
+// The zip64 end of central directory record: the 64-bit values of the end record.
+struct TAbZip64EndRecord {
+    uint64_t RecordSize = 0;
+    uint16_t VersionMadeBy = 0;
+    uint16_t VersionNeeded = 0;
+    uint32_t DiskNumber = 0;
+    uint32_t StartDiskNumber = 0;
+    uint64_t EntriesOnDisk = 0;
+    uint64_t TotalEntries = 0;
+    uint64_t DirectorySize = 0;
+    uint64_t DirectoryOffset = 0;
+    // Reads the fixed part (56 bytes); false when the signature is not there.
+    bool Load(TStream& stream);
+};
+
+// The locator in front of the end record: where the zip64 record is.
+struct TAbZip64Locator {
+    uint32_t RecordDisk = 0;
+    uint64_t RecordOffset = 0;
+    uint32_t TotalDisks = 0;
+    bool Load(TStream& stream);
+};
+constexpr int32_t Ab_Zip64LocatorSize = 20;
+constexpr int32_t Ab_Zip64EndSize = 56;
 
 // CRC-32 and sizes that follow an entry's data when bit 3 of its flags is set.
 class TAbZipDataDescriptor {
@@ -134,6 +179,10 @@ public:
     uint32_t CompressedSize = 0;
     uint32_t UncompressedSize = 0;
 };
+
+inline uint64_t AbGetLE64(const uint8_t* p) {
+    return uint64_t(AbGetLE32(p)) | uint64_t(AbGetLE32(p + 4)) << 32;
+}
 
 // Position of the end record, the stream left on it; -1 when there is none.
 int64_t FindCentralDirectoryTail(TStream& stream);

@@ -34,6 +34,28 @@ std::string DosDateTime(uint16_t date, uint16_t time) {
     return text;
 }
 
+// The exact time in UTC when an extra field holds one, else the DOS field's local time.
+std::string EntryTime(const TAbZipItem& item) {
+    int64_t seconds;
+    uint32_t nanoseconds;
+    if (!item.ExactModTime(seconds, nanoseconds))
+        return DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime());
+    // Days since 1970 to a civil date, valid for any year.
+    int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) rest += 86400, days--;
+    const int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153, d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+    char text[128];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lldZ", (long long)y,
+                  (long long)m, (long long)d, (long long)(rest / 3600), (long long)(rest / 60 % 60),
+                  (long long)(rest % 60));
+    return text;
+}
+
 // The failures of a run and the meter that must give way to other output.
 struct RunState {
     int failures = 0;
@@ -49,6 +71,7 @@ std::unique_ptr<TAbUnZipper> OpenArchive(const Options& options, RunState& run) 
     auto unzipper = std::make_unique<TAbUnZipper>();
     TAbUnZipper* z = unzipper.get();
     if (options.havePassword) z->SetPassword(options.password);
+    z->NameCodePage = options.codePage;
     z->OnNeedPassword = [&options, &run](TObject*, std::string& password) {
         if (!options.havePassword && StdinIsTerminal()) {
             run.Hide();
@@ -152,20 +175,21 @@ int ListArchive(const Options& options) {
     return Guarded(options, [&] {
         RunState run;
         auto z = OpenArchive(options, run);
-        Printf(stdout, "%-18s %10s %10s %-8s %-3s %-16s %s\n", "Method", "Size", "Packed", "CRC-32",
-               "Enc", "Date-time", "Name");
+        Printf(stdout, "%-18s %12s %12s %-8s %-3s %-20s %-9s %s\n", "Method", "Size", "Packed",
+               "CRC-32", "Enc", "Date-time", "Name-from", "Name");
         uint64_t size = 0, packed = 0;
         for (int i = 0; i < z->Count(); i++) {
             TAbZipItem& item = *z->Items(i);
-            size += item.GetUncompressedSize();
-            packed += uint32_t(item.GetCompressedSize());
-            Printf(stdout, "%-18s %10u %10u %08x %-3s %-16s %s\n", MethodName(item).c_str(),
-                   item.GetUncompressedSize(), uint32_t(item.GetCompressedSize()), item.GetCRC32(),
-                   item.GetIsEncrypted() ? "yes" : "no",
-                   DosDateTime(item.GetLastModFileDate(), item.GetLastModFileTime()).c_str(),
+            size += uint64_t(item.GetUncompressedSize());
+            packed += uint64_t(item.GetCompressedSize());
+            Printf(stdout, "%-18s %12llu %12llu %08x %-3s %-20s %-9s %s\n",
+                   MethodName(item).c_str(), (unsigned long long)item.GetUncompressedSize(),
+                   (unsigned long long)item.GetCompressedSize(), item.GetCRC32(),
+                   item.GetIsEncrypted() ? "yes" : "no", EntryTime(item).c_str(),
+                   AbNameRecordText(item.NameRecord(), item.NameCodePage).c_str(),
                    item.GetFileName().c_str());
         }
-        Printf(stdout, "%-18s %10llu %10llu %d entries\n", "Total", (unsigned long long)size,
+        Printf(stdout, "%-18s %12llu %12llu %d entries\n", "Total", (unsigned long long)size,
                (unsigned long long)packed, z->Count());
         return exitOk;
     });

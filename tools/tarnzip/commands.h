@@ -15,6 +15,7 @@ struct Options {
     bool verbose = false;  // -v: each entry named as it is done
     bool quiet = false;    // -q: failures only
     bool toStdout = false; // -c: entry data to standard output
+    int codePage = 437;    // of names without a Unicode record that are not UTF-8
     std::vector<std::string> masks;
     std::vector<std::string> excludes;
 };

@@ -2,18 +2,26 @@
 #include "tools/tarnzip/commands.h"
 #include "tools/tarnzip/textio.h"
 
+#include "classlib/codepages.h"
+
+#include <cctype>
+#include <cstdlib>
+
 static const char usage[] =
-    "Usage: tarnzip list ARCHIVE\n"
-    "       tarnzip test ARCHIVE [-p PASSWORD] [-q | -v] [-x MASK]... [MASK ...]\n"
-    "       tarnzip extract ARCHIVE [-d DIR | -c] [-p PASSWORD] [-n] [-q | -v] [-x MASK]...\n"
-    "                       [MASK ...]\n"
+    "Usage: tarnzip list ARCHIVE [-O CP]\n"
+    "       tarnzip test ARCHIVE [-p PASSWORD] [-O CP] [-q | -v] [-x MASK]... [MASK ...]\n"
+    "       tarnzip extract ARCHIVE [-d DIR | -c] [-p PASSWORD] [-n] [-O CP] [-q | -v]\n"
+    "                       [-x MASK]... [MASK ...]\n"
     "\n"
-    "  list      one line per entry: method, sizes, CRC-32, encryption, date-time, name\n"
+    "  list      one line per entry: method, sizes, CRC-32, encryption, date-time\n"
+    "            (UTC with Z from an exact time), the name's record, name\n"
     "  test      decodes the entries and checks their CRC-32: one line per entry\n"
     "  extract   writes the entries matching the masks (default *.*) below DIR\n"
     "  -d DIR    folder to extract into (default: the current folder)\n"
     "  -c        writes the entries' data to standard output, one after another, and\n"
     "            nothing else (names and failures go to standard error)\n"
+    "  -O CP     code page of names without a Unicode record that are not UTF-8:\n"
+    "            437 (default), 850, 866, 1252 or utf8\n"
     "  -p PASS   password of encrypted entries (else asked on the terminal)\n"
     "  -n        never overwrite an existing file\n"
     "  -x MASK   leaves out the entries matching MASK (may be given more than once)\n"
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
     Options options;
     options.archive = args[2];
     bool extractOnly = false; // an option test does not take
+    int onlyCodePage = 0;     // arguments taken by -O, the one option list takes
     for (int i = 3; i < count; i++) {
         const std::string& arg = args[i];
         if (arg == "-p" || arg == "-d" || arg == "-x") {
@@ -61,6 +70,16 @@ int main(int argc, char** argv) {
             } else {
                 options.excludes.push_back(value);
             }
+        } else if (arg == "-O") {
+            if (i + 1 >= count) return UsageError("option -O needs a value");
+            std::string cp = args[++i];
+            for (char& c : cp) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (cp == "utf8" || cp == "utf-8") cp = "65001";
+            if (cp.rfind("cp", 0) == 0) cp = cp.substr(2);
+            options.codePage = std::atoi(cp.c_str());
+            if (!IsSupportedCodePage(options.codePage))
+                return UsageError("unsupported code page (known: 437, 850, 866, 1252, utf8)");
+            onlyCodePage += 2;
         } else if (arg == "-n" || arg == "-c") {
             (arg == "-n" ? options.neverOverwrite : options.toStdout) = true;
             extractOnly = true;
@@ -75,7 +94,7 @@ int main(int argc, char** argv) {
     if (options.verbose && options.quiet) return UsageError("-q and -v exclude each other");
     if (options.toStdout && !options.directory.empty())
         return UsageError("-c and -d exclude each other");
-    if (command == "list" && count == 3) return ListArchive(options);
+    if (command == "list" && count == 3 + onlyCodePage) return ListArchive(options);
     if (command == "test" && !extractOnly) return TestArchive(options);
     if (command == "extract") return ExtractArchive(options);
     return UsageError("unknown command or options that do not belong to it");

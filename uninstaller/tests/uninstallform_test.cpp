@@ -21,18 +21,6 @@ using tarnwick::ProductKey;
 
 namespace {
 
-// Files named in UTF-8, through the W calls.
-void WriteWideNamed(const std::string& path, const std::string& bytes) {
-    HANDLE h =
-        CreateFileW(ToWideText(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(h);
-}
-bool WideNamedExists(const std::string& path) {
-    return GetFileAttributesW(ToWideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 class UninstallForm : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,13 +123,13 @@ TEST_F(UninstallForm, ARecordOfAnotherFolderIsRefusedAndNothingChanges) {
 }
 
 TEST_F(UninstallForm, ACopyInALookAlikeFolderNeverRemovesTheOriginal) {
-    // U+00C6 is the letter AE: a linguistic comparison takes the copy's record, which names the
+    // The letter AE: a linguistic comparison takes the copy's record, which names the
     // original, as a record of the copy's own folder.
     const std::string original = inst.root / "Tarnwick \xC3\x86", copy = inst.root / "Tarnwick AE";
     for (const std::string& folder : {original, copy}) {
         ASSERT_TRUE(CreateDirectoryW(ToWideText(folder).c_str(), nullptr));
-        WriteWideNamed(folder + "\\tool.exe", "data");
-        WriteWideNamed(folder + "\\InstallLog.Txt", "tool.exe extracted 12/15/2026 8:00:02 AM\r\n");
+        WriteWholeFile(folder + "\\tool.exe", "data");
+        WriteWholeFile(folder + "\\InstallLog.Txt", "tool.exe extracted 12/15/2026 8:00:02 AM\r\n");
         tarnwick::WriteInstallIni(
             folder + "\\Install.ini",
             {original, inst.startMenu, original + "\\InstallLog.Txt", "2.26"});
@@ -150,8 +138,8 @@ TEST_F(UninstallForm, ACopyInALookAlikeFolderNeverRemovesTheOriginal) {
     Start();
     EXPECT_EQ(dialogs.Texts().size(), 1u);
     EXPECT_TRUE(Application->Terminated());
-    EXPECT_TRUE(WideNamedExists(original + "\\tool.exe"));
-    EXPECT_TRUE(WideNamedExists(original + "\\Install.ini"));
+    EXPECT_TRUE(PathExists(original + "\\tool.exe"));
+    EXPECT_TRUE(PathExists(original + "\\Install.ini"));
 }
 
 TEST_F(UninstallForm, PagesAndControls) {
@@ -471,19 +459,17 @@ TEST_F(UninstallForm, AnInstallationTheAnsiReleaseWroteStillUninstalls) {
     if (GetACP() != 1252) GTEST_SKIP() << "the fixture is in code page 1252, this is " << GetACP();
     const std::string ansiFolder = inst.root / "Tarnwick \xDC";
     const std::string folder = inst.root / "Tarnwick \xC3\x9C";
-    auto exists = [&](const std::string& relative) {
-        return WideNamedExists(folder + "\\" + relative);
-    };
+    auto exists = [&](const std::string& relative) { return PathExists(folder + "\\" + relative); };
     ASSERT_TRUE(CreateDirectoryW(ToWideText(folder).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(ToWideText(folder + "\\bin").c_str(), nullptr));
-    WriteWideNamed(folder + "\\bin\\\xC3\x9C"
+    WriteWholeFile(folder + "\\bin\\\xC3\x9C"
                             "ber.exe",
                    "tool");
-    WriteWideNamed(folder + "\\Install.ini", "[Tarnwick]\r\nInstallationFolder=" + ansiFolder +
+    WriteWholeFile(folder + "\\Install.ini", "[Tarnwick]\r\nInstallationFolder=" + ansiFolder +
                                                  "\r\nStartMenuFolder=" + inst.startMenu +
                                                  "\r\nInstallLogFile=" + ansiFolder +
                                                  "\\InstallLog.Txt\r\nVersion=2.26\r\n");
-    WriteWideNamed(folder + "\\InstallLog.Txt",
+    WriteWholeFile(folder + "\\InstallLog.Txt",
                    inst.root / "setup\\Tarnwick.zip logging 12/15/2026 8:00:01 AM\r\n"
                                "bin/\xDC"
                                "ber.exe extracted 12/15/2026 8:00:02 AM\r\n");

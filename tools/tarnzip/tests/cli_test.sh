@@ -24,13 +24,13 @@ contains() {
 }
 
 expect 0 "list" -- "$tarnzip" list "$zips/go-archive-zip/test.zip"
-contains out "Deflated                   26         25 c3edd7c0 no  2010-09-05 12:12 test.txt" "list line"
-contains out "811        810 2 entries" "list total"
+contains out "Deflated                     26           25 c3edd7c0 no  2010-09-05 02:12:01Z cp437     test.txt" "list line"
+contains out "811          810 2 entries" "list total"
 
-expect 1 "test with unsupported methods" -- "$tarnzip" test "$zips/zip-ada/many_formats.zip"
-[ "$(grep -c '^OK ' "$work/out")" = 12 ] || { echo "FAIL: 12 entries test OK"; failed=1; }
-contains err 'FAILED  $15_bzp2.tmp: Cannot extract file - newer version required' "bzip2 entry"
-contains err 'FAILED  $16_lzma.tmp: Cannot extract file - newer version required' "LZMA entry"
+expect 0 "test with every method, bzip2 and LZMA included" -- "$tarnzip" test "$zips/zip-ada/many_formats.zip"
+[ "$(grep -c '^OK ' "$work/out")" = 14 ] || { echo "FAIL: 14 entries test OK"; failed=1; }
+contains out 'OK      $15_bzp2.tmp' "bzip2 entry"
+contains out 'OK      $16_lzma.tmp' "LZMA entry"
 
 expect 0 "password given" -- "$tarnzip" test "$zips/perl-archive-zip/crypcomp.zip" -p test
 expect 1 "no password, no terminal" -- "$tarnzip" test "$zips/perl-archive-zip/crypcomp.zip"
@@ -123,5 +123,5 @@ expect 2 "missing archive" -- "$tarnzip" test "$work/none.zip"
 expect 2 "usage error" -- "$tarnzip" list
 expect 2 "unknown option" -- "$tarnzip" test "$zips/go-archive-zip/test.zip" -x
 expect 0 "help" -- "$tarnzip" --help
-contains out "Usage: tarnzip list ARCHIVE" "help text"
+contains out "Usage: tarnzip list ARCHIVE [-O CP]" "help text"
 exit $failed
