@@ -179,6 +179,28 @@ removed_as_the_wizard_removes
 winfolder="C:\\Program Files\\Tarnwick$version"
 inst=$(unixpath "$winfolder")
 
+# ---- '!' and '%' in the folder's name: installed and removed alone; a __temp.bat of the
+# user's at the drive root survives the removal script ----
+data=$WINEPREFIX/drive_c/Data
+mkdir -p "$data"
+echo "the user's data" >"$data/keep.txt"
+rootscript=$WINEPREFIX/drive_c/__temp.bat
+echo "@echo the user's own script" >"$rootscript"
+winfolder='C:\Data\!Tarn! 100%'
+inst=$(unixpath "$winfolder")
+check "/D=C:\Data\!Tarn! 100%: exit code 0" \
+    exits_with 0 --in 'C:\windows' "C:\\dist\\setup.exe /S /D=$winfolder"
+installed_as_the_wizard_installs
+check "its Uninstall.exe /S: exit code 0" \
+    exits_with 0 --wait-children "\"$winfolder\\Uninstall.exe\" /S"
+removed_as_the_wizard_removes
+check "  the rest of C:\Data survives" \
+    test "$(ls -A "$data")" = keep.txt -a "$(cat "$data/keep.txt")" = "the user's data"
+check "  the user's C:\__temp.bat survives" test "$(cat "$rootscript")" = "@echo the user's own script"
+rm -rf "$data" "$rootscript"
+winfolder="C:\\Program Files\\Tarnwick$version"
+inst=$(unixpath "$winfolder")
+
 damaged=$WINEPREFIX/drive_c/damaged
 mkdir -p "$damaged"
 cp "$dist/setup.exe" "$dist/Tarnwick.ini" "$damaged/"
