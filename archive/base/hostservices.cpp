@@ -33,3 +33,16 @@ bool AbReplaceFile(const std::string& source, const std::string& dest) {
     return std::rename(ToNativePath(source).c_str(), ToNativePath(dest).c_str()) == 0;
 #endif
 }
+
+char AbForbiddenNameChar(const std::string& relativePath) {
+#ifdef _WIN32
+    for (char c : relativePath) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
+            return c == 0 ? '?' : c;
+    }
+#else
+    (void)relativePath;
+#endif
+    return 0;
+}

@@ -18,5 +18,9 @@ std::string AbUtf8ToAnsi(const std::string& utf8);
 std::string AbOemNameToAnsi(const std::string& oem);
 // The folder of the running program, without a trailing separator.
 std::string AbProgramFolder();
+// The first character of a relative path that the host's file names cannot hold ('<', '>',
+// '"', '|', '?', '*' and control characters on Windows; none on POSIX, where only NUL is
+// refused and names are cut there), or 0 when every one can be.
+char AbForbiddenNameChar(const std::string& relativePath);
 // Moves source over dest, replacing it; false when it cannot.
 bool AbReplaceFile(const std::string& source, const std::string& dest);

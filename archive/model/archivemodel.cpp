@@ -403,6 +403,10 @@ bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
     // names and '..' segments are refused.
     if (!StaysBelowBase(relative) || relative == ".")
         throw EAbException("Entry name leads outside the base directory: " + newName);
+    // Never renamed to something the archive does not say: the entry fails instead.
+    if (AbForbiddenNameChar(relative))
+        throw EAbException("Entry name holds a character this system's file names cannot hold: " +
+                           newName);
     path += relative;
     const std::string folder = AbOutputFolder(path);
     if (!knownFolders || !knownFolders->count(folder))

@@ -106,3 +106,19 @@ TEST(EntryNames, ArchiveNamesCommentsAndTheReadersCodePage) {
     z866.SetFileName(x.dir / "test.zip");
     EXPECT_EQ(z866.Items(0)->GetFileName(), "\xD0\x9F\xD1\x80\xD0\xB8.txt");
 }
+
+TEST(EntryNames, CharactersTheHostCannotNameFailTheirEntryOnly) {
+    Extraction x({{"a<b.txt", "1"}, {"why?.txt", "2"}, {"tab\there.txt", "3"}, {"fine.txt", "4"}});
+    x.z.ExtractFiles("*.*");
+    EXPECT_EQ(x.Read("fine.txt"), "4");
+#ifdef _WIN32
+    // Never written under another name: each fails, saying why.
+    ASSERT_EQ(x.failures.size(), 3u);
+    for (const Failure& f : x.failures)
+        EXPECT_NE(f.message.find("cannot hold: " + f.name), std::string::npos) << f.message;
+    EXPECT_EQ(x.Listing(), std::vector<std::string>{"fine.txt"});
+#else
+    EXPECT_TRUE(x.failures.empty());
+    EXPECT_EQ(x.Read("why?.txt"), "2");
+#endif
+}
