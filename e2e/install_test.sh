@@ -40,7 +40,12 @@ stop_wine
 
 # ---- second installation over the same folder: Yes to both Start Menu questions ----
 check "second installation driven to the end (Yes twice)" driver second --yes-twice
-check "Versions after the second installation" test "$(regvalue "$prodkey" Versions)" = "REG_SZ ;$version;$version"
+versions_are() { # versions_are TEXT: the Versions value, shown when it differs
+    local v
+    v=$(regvalue "$prodkey" Versions)
+    [ "$v" = "REG_SZ $1" ] || { echo "  Versions: $v"; return 1; }
+}
+check "Versions after the second installation" versions_are ";$version;$version"
 check "Path still holds the entry once" path_has_entry_once
 check "files still whole" same_files
 stop_wine

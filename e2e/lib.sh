@@ -103,8 +103,20 @@ payload_reference() {
     ref=$work/ref
     rm -rf "$ref"
     mkdir -p "$ref"
-    (cd "$ref" && unzip -q "$dist/Tarnwick.zip")
-    mapfile -t files < <(unzip -Z1 "$dist/Tarnwick.zip" | grep -v '/$')
+    # Names as stored, in UTF-8 (unzip would recode them for the locale), times as unzip sets
+    # them: the DOS field in local time.
+    python3 - "$dist/Tarnwick.zip" "$ref" <<'PY'
+import os, sys, time, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        z.extract(i, sys.argv[2])
+        if not i.is_dir():
+            t = time.mktime(i.date_time + (0, 0, -1))
+            os.utime(os.path.join(sys.argv[2], i.filename), (t, t))
+PY
+    mapfile -t files < <(python3 -c 'import sys, zipfile
+for n in zipfile.ZipFile(sys.argv[1]).namelist():
+    if not n.endswith("/"): print(n)' "$dist/Tarnwick.zip")
 }
 same_files() {
     local f ok=0

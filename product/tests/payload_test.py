@@ -98,6 +98,11 @@ class Payload(unittest.TestCase):
         with zipfile.ZipFile(self.zip) as z:
             self.assertEqual(z.read("etc/fonts/fonts.conf").count(b"#FONTDIR#"), 1)
             self.assertTrue(z.read("Tarnwick/Readme.rtf").startswith(b"{\\rtf1"))
+            # A name no single ANSI code page holds, stored as UTF-8 (flag bit 11).
+            notes = z.getinfo("Tarnwick/\u0417\u0430\u043c\u0435\u0442\u043a\u0438 "
+                              "\u03c3\u03b7\u03bc\u03b5\u03b9\u03ce\u03c3\u03b5\u03b9\u03c2 "
+                              "\u8bf4\u660e.txt")
+            self.assertTrue(notes.flag_bits & 0x800)
 
     @unittest.skipUnless(shutil.which("pdfinfo"), "pdfinfo (poppler-utils) is not installed")
     def test_documents_are_readable_pdf(self):
