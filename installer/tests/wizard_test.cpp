@@ -535,8 +535,8 @@ TEST_F(WizardTest, TheFolderIsResolvedOnceAndCheckedBeforeAnythingIsMade) {
         {desktop + "\\", setup::RefusedFolderMessage(desktop, "it is your Desktop folder")},
         {"C:/", setup::RefusedFolderMessage("C:\\", "it is the root folder of drive C:")},
     };
-    char current[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, current);
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
     for (const auto& c : refusals) {
         dialogs.Calls.clear();
         Form1->Edit1.SetText(c.typed);
@@ -545,7 +545,7 @@ TEST_F(WizardTest, TheFolderIsResolvedOnceAndCheckedBeforeAnythingIsMade) {
         EXPECT_EQ(VisiblePage(), 0);
         EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
     }
-    EXPECT_FALSE(PathExists(std::string(current) + "\\Tarnwick"));
+    EXPECT_FALSE(PathExists(FromWideText(current) + "\\Tarnwick"));
     EXPECT_FALSE(PathExists(StartMenuPath(menuName)));
 
     dialogs.Calls.clear();

@@ -55,10 +55,10 @@ TEST(FolderIdentity, NormalFormOfAFolder) {
 
 TEST(FolderIdentity, SamenessIsOrdinalAndIgnoresCaseOnly) {
     ScratchFolder root;
-    // \xC6 is the letter AE in the ANSI code page, \xAD a soft hyphen: a linguistic comparison
-    // takes both pairs as equal, the file system keeps them apart.
-    for (const char* name : {"\xC6", "AE", "Tar\xADn", "Tarn"})
-        ASSERT_TRUE(CreateDirectoryA((root / name).c_str(), nullptr)) << name;
+    // The letter AE and a soft hyphen (UTF-8): a linguistic comparison takes both pairs as
+    // equal, the file system keeps them apart.
+    for (const char* name : {"\xC3\x86", "AE", "Tar\xC2\xADn", "Tarn"})
+        ASSERT_TRUE(CreateDirectoryW(ToWideText(root / name).c_str(), nullptr)) << name;
     const struct {
         std::string a, b;
         bool same;
@@ -67,9 +67,9 @@ TEST(FolderIdentity, SamenessIsOrdinalAndIgnoresCaseOnly) {
         {root / "Tarn", root / "TARN\\", true},
         {root / "Tarn", root / "x\\..\\tarn", true},
         {"C:\\Program Files\\Missing", "c:/program files/MISSING/", true},
-        {root / "\xC6", root / "AE", false},
-        {root / "Tar\xADn", root / "Tarn", false},
-        {"C:\\Missing\\\xC6", "C:\\Missing\\AE", false},
+        {root / "\xC3\x86", root / "AE", false},
+        {root / "Tar\xC2\xADn", root / "Tarn", false},
+        {"C:\\Missing\\\xC3\x86", "C:\\Missing\\AE", false},
         {root / "Tarn", root.Path(), false},
         {"Tarn", "Tarn", false}, // relative: names no folder of its own
     };
@@ -79,11 +79,12 @@ TEST(FolderIdentity, SamenessIsOrdinalAndIgnoresCaseOnly) {
 TEST(FolderIdentity, AShortNameIsTheSameFolderAsItsLongName) {
     ScratchFolder root;
     const std::string longName = root / "Tarnwick long folder name";
-    ASSERT_TRUE(CreateDirectoryA(longName.c_str(), nullptr));
-    char shortName[MAX_PATH];
-    const DWORD n = GetShortPathNameA(longName.c_str(), shortName, MAX_PATH);
+    ASSERT_TRUE(CreateDirectoryW(ToWideText(longName).c_str(), nullptr));
+    wchar_t wideShort[MAX_PATH];
+    const DWORD n = GetShortPathNameW(ToWideText(longName).c_str(), wideShort, MAX_PATH);
     ASSERT_GT(n, 0u);
-    ASSERT_NE(std::string(shortName), longName) << "no short name to compare";
+    const std::string shortName = FromWideText(wideShort);
+    ASSERT_NE(shortName, longName) << "no short name to compare";
     EXPECT_TRUE(SameFolder(shortName, longName));
     EXPECT_EQ(NormalFolder(shortName), longName);
 }
