@@ -8,6 +8,8 @@
 constexpr int CodePageUtf8 = 65001;
 
 bool IsSupportedCodePage(int codePage);
+// One code point, or a lone surrogate as its three bytes, appended as UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 // Valid UTF-8: no stray continuation byte, overlong form, surrogate or value past U+10FFFF.
 bool IsValidUtf8(const std::string& text);
 // The bytes decoded from codePage (437 for one without a table); UTF-8 as it stands.

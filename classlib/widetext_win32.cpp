@@ -1,6 +1,8 @@
 #ifdef _WIN32
 #include "classlib/widetext.h"
 
+#include "classlib/codepages.h"
+
 #include <cwchar>
 
 static_assert(sizeof(wchar_t) == 2, "the W functions take UTF-16");
@@ -66,21 +68,7 @@ std::string FromWideText(const wchar_t* text, size_t length) {
                 ++i;
             }
         }
-        if (cp < 0x80) {
-            narrow += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            narrow += static_cast<char>(0xC0 | cp >> 6);
-            narrow += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            narrow += static_cast<char>(0xE0 | cp >> 12);
-            narrow += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            narrow += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            narrow += static_cast<char>(0xF0 | cp >> 18);
-            narrow += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            narrow += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            narrow += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        AppendUtf8(narrow, cp);
     }
     return narrow;
 }
