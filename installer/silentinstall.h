@@ -4,24 +4,18 @@
 
 #include "classlib/win32/dialogs.h"
 #include "installer/commandline.h"
+#include "installer/exitcodes.h"
 
 #include <string>
 
 namespace setup {
-
-enum SilentExitCode : int {
-    seInstalled = 0,
-    seInstalledWithWarnings = 1,
-    seRefused = 2, // refused or failed; nothing of the run is left
-    seBadCommandLine = 3,
-};
 
 // The automatic answer to a question of the wizard: mrYes for the questions whose Yes keeps
 // the user's data; otherwise No, or Cancel where the question has no No (a disk request).
 int SilentAnswer(const std::string& question, unsigned buttons = mbYesNo);
 
 // Runs the installation as the wizard's Install and Close buttons run it, with no window;
-// writes the log when options name one. Returns a SilentExitCode.
+// writes the log when options name one. Returns a SetupExitCode.
 int SilentInstall(const SetupOptions& options);
 
 } // namespace setup
