@@ -60,6 +60,10 @@ fuzz: deps
 fixture-table: native
 	python3 scripts/fixture_table.py --misses build/native/bin/tarnzip ../shared/fixtures/zip
 
+# Entries and offsets beyond 4 GiB through tarnzip: minutes, and 4 GB of scratch space in /tmp.
+test-large: native
+	python3 scripts/test_large.py build/native/bin/tarnzip
+
 # The shipping folder: 32-bit setup.exe, Tarnwick.zip, Tarnwick.ini, SHA256SUMS.
 dist: deps
 	bash scripts/dist.sh
