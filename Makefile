@@ -60,7 +60,7 @@ fuzz: deps
 fixture-table: native
 	python3 scripts/fixture_table.py --misses build/native/bin/tarnzip ../shared/fixtures/zip
 
-# Entries and offsets beyond 4 GiB through tarnzip: minutes, and 4 GB of scratch space in /tmp.
+# Entries and offsets beyond 4 GiB through tarnzip: minutes, and 4.4 GB of scratch space in /tmp.
 test-large: native
 	python3 scripts/test_large.py build/native/bin/tarnzip
 

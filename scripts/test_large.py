@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Entries and offsets beyond 4 GiB, read back by tarnzip: a deflated entry of 4.5 GiB (a small
 archive), and a stored entry of 4.1 GiB followed by a small one whose local header lies past
-4 GiB (an archive of 4.1 GB). Each is listed (64-bit sizes) and tested (CRC-32 checked); the
+4 GiB (an archive of 4.1 GiB). Each is listed (64-bit sizes) and tested (CRC-32 checked); the
 deflated and the small entry are also extracted to a file and to standard output and compared
 by SHA-256. Everything it writes is
 removed at the end. Slow and large: run by `make test-large`, not by `make test`.
