@@ -133,7 +133,7 @@ def main():
         next(f)
         for line in f:
             c = line.rstrip("\n").split("\t") + [""] * 13
-            if c[2] and c[10]:
+            if c[10]:  # an entry without a name is counted, and read by no tool
                 rows[c[0]].append(c)
 
     counts = collections.Counter()
