@@ -8,12 +8,13 @@
 #include "common/installlog.h"
 #include "common/texts.h"
 #include "common/win32/folderidentity.h"
+#include "common/win32/runningprograms.h"
 #include "installer/appsentry.h"
 #include "installer/finishing.h"
 #include "installer/folderowner.h"
 #include "installer/folderrights.h"
-#include "installer/payloadsource.h"
 #include "installer/folderrules.h"
+#include "installer/payloadsource.h"
 #include "installer/questions.h"
 #include "installer/shortcuts.h"
 #include "installer/startmenuname.h"
@@ -128,6 +129,8 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
                        mtInformation, mbOK);
             return false;
         }
+        InUse = !tarnwick::ProgramsClosed(folder_); // their files would be replaced
+        if (InUse) return false;
     } else {
         if (MessageDlg(kCreateFolderQuestion, mtInformation, mbYesNo) != mrYes) return false;
         if (FileServices::CreateFolder(folder_) != 0) {

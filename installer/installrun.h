@@ -41,6 +41,8 @@ public:
     bool FinishPending = false;
     // Off for a run without a window: nobody is there to read the readme.
     bool OpenReadme = true;
+    // Begin stopped because programs ran from the folder it would replace.
+    bool InUse = false;
 
     // Reads the payload's version and opens Tarnwick.zip in programFolder (with its trailing
     // '\'). False, after the message, when there is no payload; an unreadable one raises.

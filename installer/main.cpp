@@ -3,6 +3,8 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/commandline.h"
 #include "classlib/win32/dialogs.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "installer/folderpicker.h"
 #include "installer/silentinstall.h"
 #include "installer/wizard.h"
@@ -15,6 +17,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!options.Error.empty()) {
         ShowMessage(std::string(setup::kSetupUsage) + "\n\n" + options.Error);
         return setup::seBadCommandLine;
+    }
+    tarnwick::TRunLock lock;
+    if (!lock.Taken()) {
+        ShowMessage(tarnwick::MsgAnotherRun);
+        return setup::seAnotherRun;
     }
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);

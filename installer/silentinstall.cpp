@@ -4,6 +4,8 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/shell.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "installer/installrun.h"
 #include "installer/questions.h"
 
@@ -51,6 +53,11 @@ public:
             Log(kSetupUsage);
             return End(seBadCommandLine, "bad command line");
         }
+        tarnwick::TRunLock lock;
+        if (!lock.Taken()) {
+            Log(std::string("Message: ") + tarnwick::MsgAnotherRun);
+            return End(seAnotherRun, "another setup or removal of Tarnwick is running");
+        }
         run_.OpenReadme = false;
         bool opened = false;
         CallGuarded([&] { opened = run_.OpenPayload(Application->ProgramFolder()); });
@@ -68,6 +75,7 @@ public:
         CallGuarded([&] {
             if (run_.Begin(folderField, menuField)) run_.Extract();
         });
+        if (run_.InUse) return End(seInUse, "Tarnwick is in use");
         if (run_.WizardState != wsFinished)
             return End(seRefused, run_.WizardState == wsWelcome ? "installation refused"
                                                                 : "installation failed");
