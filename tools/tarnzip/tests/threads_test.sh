@@ -41,6 +41,7 @@ extract_into() {
 for archive in "${archives[@]}"; do
     extract_into one "$archive" 1
     extract_into many "$archive" 4
+    [ -s one.tree ] || { echo "FAIL: $archive: nothing extracted"; cat one.err; failed=1; }
     for part in status out err tree; do
         cmp -s "one.$part" "many.$part" ||
             { echo "FAIL: $archive: $part differs"; diff "one.$part" "many.$part" | head; failed=1; }
