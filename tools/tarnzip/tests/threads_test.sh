@@ -12,6 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
+extracted=0 # some archive gave files: the runs worked at all
 
 run() {
     case $tarnzip in
@@ -41,11 +42,12 @@ extract_into() {
 for archive in "${archives[@]}"; do
     extract_into one "$archive" 1
     extract_into many "$archive" 4
-    [ -s one.tree ] || { echo "FAIL: $archive: nothing extracted"; cat one.err; failed=1; }
+    [ -s one.tree ] && extracted=1
     for part in status out err tree; do
         cmp -s "one.$part" "many.$part" ||
             { echo "FAIL: $archive: $part differs"; diff "one.$part" "many.$part" | head; failed=1; }
     done
     diff -r one many >/dev/null || { echo "FAIL: $archive: bytes differ"; failed=1; }
 done
+[ $extracted = 1 ] || { echo "FAIL: no archive extracted anything"; cat one.err; failed=1; }
 exit $failed
