@@ -8,6 +8,8 @@
 
 #include "classlib/fileservices.h"
 
+#include <algorithm>
+
 // ---- TAbBaseBrowser ----
 
 TAbBaseBrowser::~TAbBaseBrowser() = default;
@@ -24,7 +26,7 @@ void TAbBaseBrowser::SetFileName(const std::string& name) {
         if (size <= 0) throw EAbBadStream();
     }
     fileName_ = name;
-    Archive.reset();
+    ReleaseArchive();
     if (!fileName_.empty() && FileServices::FileExists(fileName_)) {
         TAbArchiveType type = ForceType ? ForcedType : AbDetermineArcType(fileName_, atUnknown);
         switch (type) {
@@ -157,6 +159,62 @@ void TAbCustomZipBrowser::SetPassword(const std::string& value) {
 
 // ---- TAbCustomUnZipper ----
 
+namespace {
+// The workers of one extraction call, ended however the call ends.
+struct TAbAheadScope {
+    TAbCustomUnZipper& unzipper;
+    ~TAbAheadScope() { unzipper.EndExtractAhead(); }
+};
+} // namespace
+
+template <typename Select> std::vector<int> TAbCustomUnZipper::Selected(Select select) const {
+    std::vector<int> indices;
+    if (threadCount_ > 1)
+        for (int i = 0; i < Archive->Count(); i++)
+            if (select(*Archive->Item(i))) indices.push_back(i);
+    return indices;
+}
+
+void TAbCustomUnZipper::ExtractFilesEx(const std::string& extract, const std::string& exclude) {
+    TAbArchive& archive = OpenOrRaise();
+    BeginExtractAhead(Selected([&](const TAbArchiveItem& item) {
+        return item.MatchesStoredNameEx(extract) && !item.MatchesStoredNameEx(exclude);
+    }));
+    TAbAheadScope scope{*this};
+    archive.ExtractFilesEx(extract, exclude);
+}
+
+void TAbCustomUnZipper::ExtractTaggedItems() {
+    TAbArchive& archive = OpenOrRaise();
+    BeginExtractAhead(Selected([](const TAbArchiveItem& item) { return item.Tagged; }));
+    TAbAheadScope scope{*this};
+    archive.ExtractTaggedItems();
+}
+
+void TAbCustomUnZipper::SetThreadCount(int count) {
+    threadCount_ = std::clamp(count, 1, 64);
+}
+
+void TAbCustomUnZipper::BeginExtractAhead(const std::vector<int>& indices) {
+    workers_.reset();
+    TAbZipArchive* zip = ZipArchive();
+    if (threadCount_ <= 1 || !zip || zip->Spanned) return;
+    std::vector<TAbZipItem*> plan;
+    for (int i : indices)
+        if (!zip->Items(i)->GetIsEncrypted()) plan.push_back(zip->Items(i));
+    if (!plan.empty())
+        workers_ = std::make_unique<TAbExtractWorkers>(*zip, std::move(plan), threadCount_);
+}
+
+void TAbCustomUnZipper::EndExtractAhead() {
+    workers_.reset();
+}
+
+void TAbCustomUnZipper::ReleaseArchive() {
+    workers_.reset();
+    TAbBaseBrowser::ReleaseArchive();
+}
+
 void TAbCustomUnZipper::SetExtractOptions(TAbExtractOptions options) {
     extractOptions_ = options;
     if (Archive) Archive->ExtractOptions = options;
@@ -194,8 +252,11 @@ void TAbCustomUnZipper::InitArchive() {
     };
     zip->OnNeedPassword = [this](TObject* s, std::string& p) { DoNeedPassword(s, p); };
     zip->TestHelper = [](TObject* s, TAbArchiveItem* i) { AbTestZipItem(s, i); };
-    zip->ExtractHelper = [](TObject* s, TAbArchiveItem* i, const std::string& n) {
-        AbUnzip(s, i, n);
+    zip->ExtractHelper = [this](TObject* s, TAbArchiveItem* i, const std::string& n) {
+        if (workers_)
+            workers_->Extract(s, i, n);
+        else
+            AbUnzip(s, i, n);
     };
     zip->ExtractToStreamHelper = [](TObject* s, TAbArchiveItem* i, TStream* o) {
         AbUnzipToStream(s, i, o);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/base/hostservices.h"
+#include "archive/extractworkers.h"
 #include "archive/model/archivemodel.h"
 #include "archive/zip/ziparchive.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A progress display the component drives.
 class TAbMeterLink {
@@ -89,6 +91,8 @@ protected:
                                       TAbProcessType processType, TAbErrorClass errorClass,
                                       int32_t errorCode);
     virtual void InitArchive();
+    // Frees the open archive, before another is opened or when it is closed.
+    virtual void ReleaseArchive() { Archive.reset(); }
     TAbArchive& OpenOrRaise() const;
 
     std::string baseDirectory_;
@@ -124,14 +128,12 @@ protected:
 
 class TAbCustomUnZipper : public TAbCustomZipBrowser {
 public:
-    void ExtractFiles(const std::string& mask) { OpenOrRaise().ExtractFiles(mask); }
-    void ExtractFilesEx(const std::string& extract, const std::string& exclude) {
-        OpenOrRaise().ExtractFilesEx(extract, exclude);
-    }
+    void ExtractFiles(const std::string& mask) { ExtractFilesEx(mask, std::string()); }
+    void ExtractFilesEx(const std::string& extract, const std::string& exclude);
     void ExtractAt(int index, const std::string& newName) {
         OpenOrRaise().ExtractAt(index, newName);
     }
-    void ExtractTaggedItems() { OpenOrRaise().ExtractTaggedItems(); }
+    void ExtractTaggedItems();
     void ExtractToStream(const std::string& name, TStream* stream) {
         OpenOrRaise().ExtractToStream(name, stream);
     }
@@ -146,6 +148,18 @@ public:
     void SetPasswordRetries(uint8_t retries);
     uint8_t PasswordRetries() const { return passwordRetries_; }
 
+    // Worker threads that decode entries into their files ahead of the one being placed,
+    // while events, questions, the log and the placing stay on the caller's thread in the
+    // archive's order. 1, the default, decodes each entry in its turn on the caller's thread.
+    // Spanned sets and encrypted entries are always decoded in their turn.
+    void SetThreadCount(int count);
+    int ThreadCount() const { return threadCount_; }
+    // For a caller that extracts entries one by one with ExtractAt: the indices it is about
+    // to extract, in its order, for the workers to decode ahead. The extraction functions
+    // above plan their own. Ends with EndExtractAhead, the next plan, or the archive.
+    void BeginExtractAhead(const std::vector<int>& indices);
+    void EndExtractAhead();
+
     TAbConfirmOverwriteEvent OnConfirmOverwrite;
     TAbNeedPasswordEvent OnNeedPassword;
 
@@ -153,9 +167,16 @@ protected:
     virtual void DoConfirmOverwrite(std::string& name, bool& confirm);
     virtual void DoNeedPassword(TObject* sender, std::string& newPassword);
     void InitArchive() override;
+    void ReleaseArchive() override;
 
     TAbExtractOptions extractOptions_{eoCreateDirs};
     uint8_t passwordRetries_ = 3;
+
+private:
+    template <typename Select> std::vector<int> Selected(Select select) const;
+
+    int threadCount_ = 1;
+    std::unique_ptr<TAbExtractWorkers> workers_;
 };
 
 class TAbUnZipper : public TAbCustomUnZipper {};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process extraction by tarnzip, Info-ZIP unzip and bsdtar: a deterministic archive of
-# 1000 files (about 20 MB, deflated), and one large entry (a tar of /usr/include, zip -6).
-# Each program runs 7 times, the programs in turns; prints the median wall-clock times and
-# their ratios (ours over theirs: below 1 means faster).
+# 1000 files (about 20 MB, deflated), and one large entry (a tar of /usr/include, zip -6);
+# tarnzip on one thread (-j 1) and on all cores (its default), also on 8 entries of 30 MB of
+# text. Each program runs 7 times, the programs in turns; prints the median wall-clock times
+# and their ratios (ours over theirs: below 1 means faster).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 tarnzip=${TARNZIP:-$top/build/native/bin/tarnzip}
@@ -25,6 +26,18 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
             data = text.encode()[:size]
         z.writestr('dir%02d/file%04d.%s' % (i % 17, i, 'bin' if i % 5 == 0 else 'txt'), data)
 PY
+python3 - "$work/eight.zip" <<'PY'
+import random, sys, zipfile
+rng = random.Random(20261216)
+words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9)))
+         for _ in range(4000)]
+text = ' '.join(rng.choice(words) for _ in range(700000)).encode()
+size = 30 * 1024 * 1024
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for k in range(8):
+        turned = text[k * 7919:] + text[:k * 7919]
+        z.writestr('big%d.txt' % k, (turned * (size // len(turned) + 1))[:size])
+PY
 tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C /usr -cf "$work/include.tar" include 2>/dev/null
 (cd "$work" && zip -q -6 large.zip include.tar && rm include.tar)
 
@@ -39,20 +52,23 @@ timed() {
 }
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-# compare NAME ARCHIVE: runs tarnzip, unzip and bsdtar in turns; sets ours, unzip, bsdtar.
+# compare NAME ARCHIVE: runs tarnzip on one thread and on all cores, unzip and bsdtar in
+# turns; sets ours (one thread), all (all cores), unzip, bsdtar.
 compare() {
     local zip=$2 i
-    : >"$work/t.ours" && : >"$work/t.unzip" && : >"$work/t.bsdtar"
+    : >"$work/t.ours" && : >"$work/t.all" && : >"$work/t.unzip" && : >"$work/t.bsdtar"
     for ((i = 0; i < runs; i++)); do
-        timed "$tarnzip" extract "$zip" -d "$work/out" >>"$work/t.ours"
+        timed "$tarnzip" extract "$zip" -d "$work/out" -j 1 >>"$work/t.ours"
+        timed "$tarnzip" extract "$zip" -d "$work/out" >>"$work/t.all"
         timed unzip -o -q "$zip" -d "$work/out" >>"$work/t.unzip"
         timed bsdtar -xf "$zip" -C "$work/out" >>"$work/t.bsdtar"
     done
     ours=$(median <"$work/t.ours")
+    all=$(median <"$work/t.all")
     unzip=$(median <"$work/t.unzip")
     bsdtar=$(median <"$work/t.bsdtar")
-    printf 'extract %s: tarnzip %.3f s, unzip %.3f s, bsdtar %.3f s (medians of %d; load %s)\n' \
-        "$1" "$ours" "$unzip" "$bsdtar" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    printf 'extract %s: tarnzip %.3f s (all %d cores %.3f s), unzip %.3f s, bsdtar %.3f s (medians of %d; load %s)\n' \
+        "$1" "$ours" "$(nproc)" "$all" "$unzip" "$bsdtar" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 compare "1000 files" "$work/bench.zip"
@@ -61,6 +77,19 @@ rm -rf "$work/out" && mkdir "$work/out" && "$tarnzip" extract "$work/bench.zip" 
 diff -q <(cd "$work/out" && find . -type f | sort) <(unzip -Z1 "$work/bench.zip" | sed 's|^|./|' | sort)
 printf 'extract ratio ours/bsdtar (1000 files): %.2f\n' "$(echo "$ours / $bsdtar" | bc -l)"
 printf 'extract ratio ours/unzip (1000 files): %.2f\n' "$(echo "$ours / $unzip" | bc -l)"
+printf 'extract ratio ours/bsdtar (1000 files, all cores): %.2f\n' "$(echo "$all / $bsdtar" | bc -l)"
 
 compare "one large entry" "$work/large.zip"
 printf 'extract ratio ours/unzip (one large entry): %.2f\n' "$(echo "$ours / $unzip" | bc -l)"
+
+# One thread against all cores on entries large enough to keep every worker busy.
+: >"$work/t.ours" && : >"$work/t.all"
+for ((i = 0; i < runs; i++)); do
+    timed "$tarnzip" extract "$work/eight.zip" -d "$work/out" -j 1 >>"$work/t.ours"
+    timed "$tarnzip" extract "$work/eight.zip" -d "$work/out" >>"$work/t.all"
+done
+ours=$(median <"$work/t.ours")
+all=$(median <"$work/t.all")
+printf 'extract 8 entries of 30 MB: tarnzip %.3f s, all %d cores %.3f s (medians of %d; load %s)\n' \
+    "$ours" "$(nproc)" "$all" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'extract ratio ours/ours-one-thread (8 entries of 30 MB): %.2f\n' "$(echo "$all / $ours" | bc -l)"

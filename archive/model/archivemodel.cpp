@@ -390,11 +390,8 @@ void AbConfirmFolder(const std::string& folder, TAbExtractOptions extractOptions
     if (knownFolders) knownFolders->insert(folder);
 }
 
-bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
-                   TAbExtractOptions extractOptions,
-                   const TAbConfirmOverwriteEvent& confirmOverwrite,
-                   TAbKnownFolders* knownFolders) {
-    bool result = true;
+std::string AbOutputPath(const std::string& baseDirectory, const std::string& newName,
+                         TAbExtractOptions extractOptions) {
     std::string name = Unfixed(newName);
     std::string path = baseDirectory;
     if (!path.empty() && path.back() != '\\') path += '\\';
@@ -407,7 +404,15 @@ bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
     if (AbForbiddenNameChar(relative))
         throw EAbException("Entry name holds a character this system's file names cannot hold: " +
                            newName);
-    path += relative;
+    return path + relative;
+}
+
+bool AbConfirmPath(const std::string& baseDirectory, std::string& newName,
+                   TAbExtractOptions extractOptions,
+                   const TAbConfirmOverwriteEvent& confirmOverwrite,
+                   TAbKnownFolders* knownFolders) {
+    bool result = true;
+    std::string path = AbOutputPath(baseDirectory, newName, extractOptions);
     const std::string folder = AbOutputFolder(path);
     if (!knownFolders || !knownFolders->count(folder))
         AbConfirmFolder(folder, extractOptions, knownFolders);

@@ -232,6 +232,10 @@ public:
     int AddItem(std::unique_ptr<TAbArchiveItem> item);
 };
 
+// The output path of an entry below baseDirectory, without looking at the disk; raises for a
+// name that would leave it or that the system cannot hold.
+std::string AbOutputPath(const std::string& baseDirectory, const std::string& newName,
+                         TAbExtractOptions extractOptions);
 // Forms the output path of an entry below baseDirectory, creating its folders and asking
 // about overwriting; false when the entry is not to be written. A folder in knownFolders is
 // taken to be there; the entry's folder is added to it.

@@ -26,8 +26,6 @@ struct TAbEntryFilesGuard {
 
 } // namespace
 
-static std::unique_ptr<TAbTempFileStream> CreateTempBeside(TAbZipArchive& zip,
-                                                           const std::string& name);
 static bool PutInPlace(const std::string& temp, const std::string& dest);
 static std::string FormatMoveError(const std::string& from, const std::string& to);
 
@@ -37,28 +35,42 @@ void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) 
     if (!AbConfirmPath(zip.BaseDirectory(), name, zip.ExtractOptions, zip.OnConfirmOverwrite,
                        &zip.KnownFolders))
         return;
+    AbUnzipToFile(zip, AbAsZipItem(Item), name);
+}
+
+void AbUnzipToFile(TAbZipArchive& zip, TAbZipItem& item, const std::string& name) {
     TAbEntryFilesGuard files;
     {
         // The temporary file sits beside its destination, so that it becomes the destination
         // by a rename instead of a copy; until then the destination is not touched. Its date
         // is set before it is closed, and a rename keeps it.
-        std::unique_ptr<TAbTempFileStream> temp = CreateTempBeside(zip, name);
+        std::unique_ptr<TAbTempFileStream> temp = AbCreateTempBeside(zip, name);
         files.Temp = temp->TempFileName();
-        AbUnzipToStream(Sender, Item, temp.get());
-        int64_t seconds;
-        uint32_t nanoseconds;
-        if (AbAsZipItem(Item).ExactModTime(seconds, nanoseconds))
-            FileServices::SetLastWriteUtcOf(temp->Handle(), seconds, nanoseconds);
-        else
-            FileServices::SetLastWriteDosOf(temp->Handle(), uint32_t(Item->GetLastModFileDate())
-                                                                    << 16 |
-                                                                Item->GetLastModFileTime());
+        AbUnzipToStream(&zip, &item, temp.get());
+        AbSetEntryTime(*temp, item);
     }
-    if (!PutInPlace(files.Temp, name)) throw EAbException(FormatMoveError(files.Temp, name));
+    if (!AbPlaceEntryFile(files.Temp, name, item))
+        throw EAbException(FormatMoveError(files.Temp, name));
     files.Temp.clear();
+}
+
+void AbSetEntryTime(const TAbTempFileStream& temp, const TAbZipItem& item) {
+    int64_t seconds;
+    uint32_t nanoseconds;
+    if (item.ExactModTime(seconds, nanoseconds))
+        FileServices::SetLastWriteUtcOf(temp.Handle(), seconds, nanoseconds);
+    else
+        FileServices::SetLastWriteDosOf(temp.Handle(), uint32_t(item.GetLastModFileDate()) << 16 |
+                                                           item.GetLastModFileTime());
+}
+
+bool AbPlaceEntryFile(const std::string& temp, const std::string& name, const TAbZipItem& item) {
+    if (!PutInPlace(temp, name)) return false;
+    TAbEntryFilesGuard files;
     files.Placed = name;
-    FileServices::SetNewFileAttributes(name, AbZipFileAttributes(AbAsZipItem(Item)));
+    FileServices::SetNewFileAttributes(name, AbZipFileAttributes(item));
     files.Placed.clear();
+    return true;
 }
 
 // ---- The steps of AbUnzip ----
@@ -66,8 +78,7 @@ void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName) 
 // The temporary file of an entry beside its destination. When it cannot be made, its folder
 // may have gone since an earlier entry found it: the folder is looked for (and made) again,
 // once.
-static std::unique_ptr<TAbTempFileStream> CreateTempBeside(TAbZipArchive& zip,
-                                                           const std::string& name) {
+std::unique_ptr<TAbTempFileStream> AbCreateTempBeside(TAbZipArchive& zip, const std::string& name) {
     const std::string folder = name.substr(0, name.find_last_of("\\/:") + 1);
     const std::string known = AbOutputFolder(name);
     try {

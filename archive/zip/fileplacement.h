@@ -8,9 +8,21 @@
 #include "classlib/object.h"
 #include "classlib/streams.h"
 
+#include <memory>
 #include <string>
 
+class TAbTempFileStream;
+
 void AbUnzip(TObject* Sender, TAbArchiveItem* Item, const std::string& UseName);
+// The steps of AbUnzip after the output path, name, is confirmed.
+void AbUnzipToFile(TAbZipArchive& zip, TAbZipItem& item, const std::string& name);
+// A temporary file beside name, made as AbUnzipToFile makes it.
+std::unique_ptr<TAbTempFileStream> AbCreateTempBeside(TAbZipArchive& zip, const std::string& name);
+// The entry's time on its still open temporary file.
+void AbSetEntryTime(const TAbTempFileStream& temp, const TAbZipItem& item);
+// The finished temporary file in place of name, with the entry's attributes; false, with both
+// files as they were, when it cannot take name's place.
+bool AbPlaceEntryFile(const std::string& temp, const std::string& name, const TAbZipItem& item);
 
 // The attributes an extracted file is given: from MS-DOS and Windows hosts the read-only,
 // hidden, system and archive bits; from Unix hosts read-only when the mode has no write bit;

@@ -11,8 +11,10 @@
 
 #include "classlib/fileservices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -141,6 +143,8 @@ int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Step step, 
         meter.Update(doneBytes + uint64_t(item->GetUncompressedSize()) * percent / 100,
                      doneEntries);
     };
+    // Workers, where the command has asked for them, decode ahead in this order.
+    z.BeginExtractAhead(selected);
     for (int i : selected) {
         const int before = run.failures;
         step(i);
@@ -153,6 +157,7 @@ int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Step step, 
         }
         meter.Update(doneBytes, doneEntries);
     }
+    z.EndExtractAhead();
     meter.Hide();
     z.OnArchiveItemProgress = nullptr;
     run.meter = nullptr;
@@ -244,6 +249,8 @@ int ExtractArchive(const Options& options) {
         z->SetBaseDirectory(base);
         if (options.neverOverwrite)
             z->OnConfirmOverwrite = [](std::string&, bool& confirm) { confirm = false; };
+        const unsigned processors = std::thread::hardware_concurrency();
+        z->SetThreadCount(options.threads > 0 ? options.threads : int(std::max(processors, 1u)));
         return EachEntry(
             *z, options, run, [&](int i) { z->ExtractAt(i, std::string()); }, report);
     });

@@ -16,6 +16,7 @@ struct Options {
     bool quiet = false;    // -q: failures only
     bool toStdout = false; // -c: entry data to standard output
     int codePage = 437;    // of names without a Unicode record that are not UTF-8
+    int threads = 0;       // -j: entries decoded at once; 0: one per processor
     std::vector<std::string> masks;
     std::vector<std::string> excludes;
 };

@@ -10,8 +10,8 @@
 static const char usage[] =
     "Usage: tarnzip list ARCHIVE [-O CP]\n"
     "       tarnzip test ARCHIVE [-p PASSWORD] [-O CP] [-q | -v] [-x MASK]... [MASK ...]\n"
-    "       tarnzip extract ARCHIVE [-d DIR | -c] [-p PASSWORD] [-n] [-O CP] [-q | -v]\n"
-    "                       [-x MASK]... [MASK ...]\n"
+    "       tarnzip extract ARCHIVE [-d DIR | -c] [-j N] [-p PASSWORD] [-n] [-O CP]\n"
+    "                       [-q | -v] [-x MASK]... [MASK ...]\n"
     "\n"
     "  list      one line per entry: method, sizes, CRC-32, encryption, date-time\n"
     "            (UTC with Z from an exact time), the name's record, name\n"
@@ -20,6 +20,8 @@ static const char usage[] =
     "  -d DIR    folder to extract into (default: the current folder)\n"
     "  -c        writes the entries' data to standard output, one after another, and\n"
     "            nothing else (names and failures go to standard error)\n"
+    "  -j N      decodes up to N entries at once (default: the number of processors);\n"
+    "            files, messages and their order are the same with any N\n"
     "  -O CP     code page of names without a Unicode record that are not UTF-8:\n"
     "            437 (default), 850, 866, 1252 or utf8\n"
     "  -p PASS   password of encrypted entries (else asked on the terminal)\n"
@@ -70,6 +72,15 @@ int main(int argc, char** argv) {
             } else {
                 options.excludes.push_back(value);
             }
+        } else if (arg == "-j") {
+            if (i + 1 >= count) return UsageError("option -j needs a value");
+            const std::string& value = args[++i];
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 64)
+                return UsageError("-j takes a number of threads from 1 to 64");
+            options.threads = int(n);
+            extractOnly = true;
         } else if (arg == "-O") {
             if (i + 1 >= count) return UsageError("option -O needs a value");
             std::string cp = args[++i];

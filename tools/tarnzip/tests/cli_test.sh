@@ -112,8 +112,18 @@ test $go/test.zip -c
 extract $go/test.zip -x
 ROWS
 
+# -j 1 and -j 4 alike: every method, damaged and encrypted entries, folders, a split set.
+bash "$(dirname "$0")/threads_test.sh" "$tarnzip" "$(dirname "$0")/../../.." \
+    "$zips/zip-ada/many_formats.zip" "$zips/libarchive/test_read_format_zip.zip" \
+    "$zips/perl-archive-zip/crypcomp.zip" "$zips/go-archive-zip/dupdir.zip" \
+    "$zips/zip-rs-zip2/files_and_dirs.zip" "$zips/pkzip-dos-tests/PKZ204EX.ZIP" \
+    "$zips/commons-compress/COMPRESS-477/split_zip_created_by_zip/split_zip_created_by_zip.zip" \
+    "$zips/libarchive/test_read_format_zip_size_exceeds_declared_deflate.zip" || failed=1
+expect 2 "-j 0" -- "$tarnzip" extract "$go/test.zip" -j 0
+contains err "-j takes a number of threads from 1 to 64" "-j refusal"
+
 expect 0 "no arguments" -- "$tarnzip"
-for option in "-c " "-x MASK" "-v " "-q " "-d DIR" "-n " "-p PASS"; do
+for option in "-c " "-x MASK" "-v " "-q " "-d DIR" "-n " "-p PASS" "-j N"; do
     contains out "  $option" "usage names $option"
 done
 

@@ -62,6 +62,11 @@ run 0 "extract -v -x" extract u.zip -v -d x -x '*_*'
 same out.txt "$(printf 'data.bin\nlines.txt')" "-v names, -x leaves out"
 cmp -s x/lines.txt <(printf 'one\ntwo\r\nthree\x1a\n') || { echo "FAIL: extracted bytes"; failed=1; }
 [ ! -s err.bin ] || { echo "FAIL: progress or noise on a pipe"; cat err.txt; failed=1; }
+# -j 1 and -j 4 alike on a few archives of other tools.
+zips=$top/../shared/fixtures/zip
+bash "$top/tools/tarnzip/tests/threads_test.sh" "$exe" "$top" "$zips/zip-ada/many_formats.zip" \
+    "$zips/libarchive/test_read_format_zip.zip" "$zips/zip-rs-zip2/files_and_dirs.zip" || failed=1
+
 run 0 "test -q" test u.zip -q
 [ ! -s out.bin ] && [ ! -s err.bin ] || { echo "FAIL: test -q printed"; cat out.txt err.txt; failed=1; }
 exit $failed
