@@ -3,6 +3,7 @@
 #include "classlib/stringlist.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
+#include "classlib/win32/shelllink.h"
 #include "common/registrykeys.h"
 #include "common/searchpath.h"
 #include "common/shortcuttable.h"
@@ -19,6 +20,9 @@ void RunFinishingSequence(const TExtractedInstallation& installation, const Warn
     const std::string& folder = installation.Folder;
     const std::string& version = installation.Version;
 
+    // One COM apartment for all the links: one per link set up and tore down the shell's
+    // objects thirty times.
+    ComInitializer com;
     for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable)
         CreateShortcut(installation.StartMenuPath, folder + row.Target, row.LinkFile, row.Arguments,
                        row.Subfolder, warn);

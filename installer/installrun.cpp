@@ -221,7 +221,11 @@ void TInstallRun::ArchiveProgress(uint8_t progress, bool& abort) {
         WizardState = wsWelcome;
         Show(0);
     }
-    if (view_.ShowProgress) view_.ShowProgress(progress);
+    // One report per entry: the bar is moved, a message each time, only when it would change.
+    if (view_.ShowProgress && progress != shownProgress_) {
+        view_.ShowProgress(progress);
+        shownProgress_ = progress;
+    }
     // A cancel confirmed in the last report cancels: no finishing over a rolled-back run.
     if (!cancelled && progress == 100 && FinishPending) {
         FinishInstallation();
@@ -230,8 +234,14 @@ void TInstallRun::ArchiveProgress(uint8_t progress, bool& abort) {
     }
 }
 
+// Reported at every percent of an entry's data: the caption is set, a message each time, once
+// per entry.
 void TInstallRun::ItemProgress(const TAbArchiveItem& item) {
-    if (view_.ShowStatus) view_.ShowStatus("Extracting:" + item.DiskFileName);
+    if (!view_.ShowStatus) return;
+    std::string caption = "Extracting:" + item.DiskFileName;
+    if (caption == shownStatus_) return;
+    view_.ShowStatus(caption);
+    shownStatus_ = std::move(caption);
 }
 
 // Each entry that could not be extracted is named in the warnings, so a damaged payload never

@@ -84,6 +84,8 @@ private:
     std::string startMenuPath_; // from the name trimmed once: the one spelling used everywhere
     bool extracting_ = false;   // the extraction call is on the stack
     bool fontsConfigured_ = false;
+    int shownProgress_ = -1; // what the view shows, so that unchanged values cost nothing
+    std::string shownStatus_;
     TInstallRollback rollback_;
 };
 

@@ -19,17 +19,6 @@ bool Exists(const std::string& path) {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    const std::wstring wa = Wide(a), wb = Wide(b);
-    return CompareStringOrdinal(wa.c_str(), int(wa.size()), wb.c_str(), int(wb.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return SameName(n, name); });
-}
-
 // A stored name that the extraction places below the folder: the extraction refuses the others.
 bool StaysBelow(const std::string& relative) {
     if (relative.empty() || relative[0] == '\\' || relative.find(':') != std::string::npos)
@@ -106,9 +95,10 @@ void TInstallRollback::NoteFolderCreated(const std::string& folder) {
 
 int TInstallRollback::Begin(const std::string& folder, const std::string& logName) {
     folder_ = folder;
-    files_.clear();
-    folders_.clear();
-    moved_.clear();
+    files_.Clear();
+    folders_.Clear();
+    moved_.Clear();
+    checked_.Clear();
     registry_ = TRegistrySnapshot();
     // A killed run's replaced files go back where they were, over what it had put there.
     int restored = 0;
@@ -127,7 +117,7 @@ int TInstallRollback::Begin(const std::string& folder, const std::string& logNam
     ClearReplacedFolder(replaced + DiscardedSuffix, false); // a finished run's, left over
     const std::string log = folder_ + "\\" + logName;
     if (!Exists(log))
-        files_.push_back(logName);
+        files_.Add(logName);
     else
         MoveAside(log);
     return restored;
@@ -139,13 +129,14 @@ void TInstallRollback::NoteEntry(const std::string& storedName) {
     if (folder_.empty() || !StaysBelow(relative)) return;
     for (size_t end = relative.find('\\'); end != std::string::npos;
          end = relative.find('\\', end + 1)) {
+        // Each parent is looked at once a run: the entries of a payload share few folders.
         const std::string parent = relative.substr(0, end);
-        if (!Contains(folders_, parent) && !Exists(folder_ + "\\" + parent))
-            folders_.push_back(parent);
+        if (checked_.Contains(parent)) continue;
+        checked_.Add(parent);
+        if (!Exists(folder_ + "\\" + parent)) folders_.Add(parent);
     }
-    if (relative.back() != '\\' && !Exists(folder_ + "\\" + relative) &&
-        !Contains(files_, relative))
-        files_.push_back(relative);
+    if (relative.back() != '\\' && !files_.Contains(relative) && !Exists(folder_ + "\\" + relative))
+        files_.Add(relative);
 }
 
 bool TInstallRollback::MoveAside(const std::string& path) {
@@ -155,43 +146,39 @@ bool TInstallRollback::MoveAside(const std::string& path) {
         return false;
     const std::string relative = path.substr(prefix.size());
     // Replaced twice in one run: the first file moved aside is the one to keep.
-    if (Contains(moved_, relative)) return true;
+    if (moved_.Contains(relative)) return true;
     if (tarnwick::CrossesReparsePoint(folder_, relative)) return false;
     const std::string replaced = folder_ + "\\" + ReplacedFolderName;
     if (CreateDirectoryW(Wide(replaced).c_str(), nullptr))
         SetFileAttributesW(Wide(replaced).c_str(), FILE_ATTRIBUTE_HIDDEN);
     MakeParents(Wide(replaced), Wide(relative));
     if (!MoveFileExW(Wide(path).c_str(), Wide(Replaced(relative)).c_str(), 0)) return false;
-    moved_.push_back(relative);
-    if (!Contains(files_, relative)) files_.push_back(relative);
+    moved_.Add(relative);
+    if (!files_.Contains(relative)) files_.Add(relative);
     return true;
 }
 
 void TInstallRollback::EntryFailed(const std::string& storedName) {
     std::string relative = storedName;
     std::replace(relative.begin(), relative.end(), '/', '\\');
-    const auto at = std::find_if(moved_.begin(), moved_.end(),
-                                 [&](const std::string& m) { return SameName(m, relative); });
+    const std::string* moved = moved_.Find(relative);
     const std::string path = folder_ + "\\" + relative;
-    if (at == moved_.end() || Exists(path) || !MoveReplacing(Wide(Replaced(*at)), Wide(path)))
-        return;
-    moved_.erase(at);
-    const auto made = std::find_if(files_.begin(), files_.end(),
-                                   [&](const std::string& f) { return SameName(f, relative); });
-    if (made != files_.end()) files_.erase(made);
+    if (!moved || Exists(path) || !MoveReplacing(Wide(Replaced(*moved)), Wide(path))) return;
+    moved_.Remove(relative);
+    files_.Remove(relative);
 }
 
 void TInstallRollback::FinishingStarts(const std::string& recordName) {
     const std::string record = folder_ + "\\" + recordName;
     if (!Exists(record)) {
-        if (!Contains(files_, recordName)) files_.push_back(recordName);
-    } else if (!Contains(moved_, recordName)) {
+        if (!files_.Contains(recordName)) files_.Add(recordName);
+    } else if (!moved_.Contains(recordName)) {
         // Rewritten in place by the profile routines: a copy is what can be put back.
         const std::string replaced = folder_ + "\\" + ReplacedFolderName;
         if (CreateDirectoryW(Wide(replaced).c_str(), nullptr))
             SetFileAttributesW(Wide(replaced).c_str(), FILE_ATTRIBUTE_HIDDEN);
         if (CopyFileW(Wide(record).c_str(), Wide(Replaced(recordName)).c_str(), FALSE))
-            moved_.push_back(recordName);
+            moved_.Add(recordName);
     }
     registry_.Take();
 }
@@ -205,9 +192,10 @@ void TInstallRollback::Commit() {
         ClearReplacedFolder(
             MoveFileExW(Wide(replaced).c_str(), Wide(discarded).c_str(), 0) ? discarded : replaced,
             false);
-    files_.clear();
-    folders_.clear();
-    moved_.clear();
+    files_.Clear();
+    folders_.Clear();
+    moved_.Clear();
+    checked_.Clear();
     created_.clear();
     registry_ = TRegistrySnapshot();
 }
@@ -227,10 +215,10 @@ void TInstallRollback::RemoveCreatedFolders() {
 std::string TInstallRollback::RollBack() {
     int files = 0, folders = 0, restored = 0, kept = 0;
     // Nothing is deleted through a link planted below the folder during the run.
-    for (auto f = files_.rbegin(); f != files_.rend(); ++f)
+    for (auto f = files_.Names().rbegin(); f != files_.Names().rend(); ++f)
         if (!tarnwick::CrossesReparsePoint(folder_, *f) && DeleteOneFile(Wide(folder_ + "\\" + *f)))
             ++files;
-    for (const std::string& m : moved_) {
+    for (const std::string& m : moved_.Names()) {
         if (!tarnwick::CrossesReparsePoint(folder_, m) &&
             MoveReplacing(Wide(Replaced(m)), Wide(folder_ + "\\" + m)))
             ++restored;
@@ -239,7 +227,7 @@ std::string TInstallRollback::RollBack() {
     }
     registry_.Restore();
     // Children were noted after their parents.
-    for (auto f = folders_.rbegin(); f != folders_.rend(); ++f)
+    for (auto f = folders_.Names().rbegin(); f != folders_.Names().rend(); ++f)
         if (!tarnwick::CrossesReparsePoint(folder_, *f) &&
             RemoveDirectoryW(Wide(folder_ + "\\" + *f).c_str()))
             ++folders;
@@ -254,9 +242,10 @@ std::string TInstallRollback::RollBack() {
     if (kept)
         text += "; " + std::to_string(kept) + " replaced files could not be put back and wait in " +
                 folder_ + "\\" + ReplacedFolderName;
-    files_.clear();
-    folders_.clear();
-    moved_.clear();
+    files_.Clear();
+    folders_.Clear();
+    moved_.Clear();
+    checked_.Clear();
     registry_ = TRegistrySnapshot();
     return text + ".";
 }

@@ -5,6 +5,7 @@
 // that was killed leaves them there: the next run into the folder puts them back first.
 #pragma once
 
+#include "installer/namelist.h"
 #include "installer/registrysnapshot.h"
 
 #include <string>
@@ -44,9 +45,10 @@ private:
     int RemoveCreated();
 
     std::string folder_;
-    std::vector<std::string> files_;   // relative paths of the files the run made
-    std::vector<std::string> folders_; // relative paths of the folders, parents first
-    std::vector<std::string> moved_;   // relative paths of the files moved aside
+    TNameList files_;   // relative paths of the files the run made
+    TNameList folders_; // relative paths of the folders, parents first
+    TNameList moved_;   // relative paths of the files moved aside
+    TNameList checked_; // parent folders already noted or found there
     std::vector<std::string> created_;
     TRegistrySnapshot registry_;
 };

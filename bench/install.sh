@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# What setup.exe /S adds to the reader's own time: setup.exe /S /D=<empty folder> against
+# tarnzip.exe extracting the same archive into an empty folder, both whole processes under
+# wine64 in a Wine prefix of their own, for the product's payload and for one of 1000 files and
+# about 100 MB. Each pair runs BENCH_INSTALL_RUNS times (default 7), in alternating order;
+# Uninstall.exe /S takes each installation back before the next, so every setup run meets the
+# same machine: a missing Start Menu folder, no Tarnwick registry values, the same search path.
+# Prints the median wall-clock and CPU times (the CPU of the Windows process, not of wineserver)
+# and the median of the pairs' wall-clock ratios (below 1: setup is faster).
+# Needs the win64 build (it builds the targets it runs).
+#   TARNZIP_ARGS="-j 1" bash bench/install.sh   passes options to tarnzip's extract command
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build/win64
+runs=${BENCH_INSTALL_RUNS:-7}
+read -r -a tarnzip_args <<<"${TARNZIP_ARGS:-}"
+
+if ! command -v wine64 >/dev/null && [ ! -x /usr/lib/wine/wine64 ]; then
+    echo "install: wine64 is not installed; skipped"
+    exit 0
+fi
+[ -f "$build/CMakeCache.txt" ] || cmake --preset win64 >/dev/null
+cmake --build "$build" --target payload setup Uninstall tarnzip e2e_driver -j "$(nproc)" >/dev/null
+
+work=$build/bench-install
+export WINEPREFIX=$work/prefix
+export TARNWICK_XVFB_DISPLAY=${TARNWICK_XVFB_DISPLAY:-89}
+wine() { bash "$top/scripts/wine-run.sh" "$@"; }
+rm -rf "$work"
+mkdir -p "$work"
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+# One server for the whole bench: no run pays for starting it, and none for the desktop's.
+wine cmd /c exit 0
+wineserver -k || true
+wineserver -w || true
+wineserver -p
+drive=$WINEPREFIX/drive_c
+
+# ---- the payloads: C:\<name>\ holds Tarnwick.zip, Tarnwick.ini and setup.exe ----
+stage() { # stage NAME: a folder for a payload, with the programs beside it
+    mkdir -p "$drive/$1"
+    cp "$build/bin/setup.exe" "$build/bin/tarnzip.exe" "$build/payload/Tarnwick.ini" "$drive/$1/"
+}
+stage product
+cp "$build/payload/Tarnwick.zip" "$drive/product/"
+# The product's own entries (Uninstall.exe, fonts.conf, the shortcuts' targets) and generated
+# files up to 1000 files and about 100 MB: text and incompressible data, deflated at level 6.
+stage large
+python3 - "$build/payload/Tarnwick.zip" "$drive/large/Tarnwick.zip" <<'PY'
+import random, sys, zipfile
+rng = random.Random(20261216)
+words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9)))
+         for _ in range(4000)]
+with zipfile.ZipFile(sys.argv[1]) as src, \
+        zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED, compresslevel=6) as z:
+    files = 0
+    for info in src.infolist():
+        z.writestr(info, src.read(info), compress_type=zipfile.ZIP_DEFLATED, compresslevel=6)
+        files += not info.is_dir()
+    for i in range(1000 - files):
+        size = 93000 + (i * 7919) % 20000
+        if i % 4 == 0:
+            data = rng.randbytes(size)
+        else:
+            data = ' '.join(rng.choice(words) for _ in range(size // 5)).encode()[:size]
+        info = zipfile.ZipInfo('data/set%02d/file%04d.%s' % (i % 23, i, 'bin' if i % 4 == 0 else 'txt'),
+                               (2026, 11, 2, 9, 26, 0))
+        info.external_attr = 0x20
+        z.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED, compresslevel=6)
+PY
+
+# ---- one timed run each ----
+seconds() { # seconds COMMAND...: "wall user+system" seconds of the command, which must succeed
+    local TIMEFORMAT='%R %U %S' t
+    t=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "install: failed: $*" >&2; return 1; }
+    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<<"$t"
+}
+run_setup() { # run_setup NAME
+    wine "C:\\$1\\setup.exe" /S "/D=C:\\out\\setup"
+}
+run_tarnzip() { # run_tarnzip NAME
+    wine "C:\\$1\\tarnzip.exe" extract "${tarnzip_args[@]}" "C:\\$1\\Tarnwick.zip" -d 'C:\out\tarnzip'
+}
+uninstall() { # takes the installation back, the removal script included
+    wine "$build/bin/e2e_driver.exe" run --wait-children '"C:\out\setup\Uninstall.exe" /S' >/dev/null
+    rm -rf "$drive/out/setup"
+}
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+# compare NAME LABEL
+compare() {
+    local name=$1 i s t
+    : >"$work/times"
+    # A first pair, not counted: the payload and the programs in the page cache for both.
+    for ((i = -1; i < runs; i++)); do
+        rm -rf "$drive/out" && mkdir -p "$drive/out/setup" "$drive/out/tarnzip"
+        if ((i % 2)); then
+            s=$(seconds run_setup "$name")
+            t=$(seconds run_tarnzip "$name")
+        else
+            t=$(seconds run_tarnzip "$name")
+            s=$(seconds run_setup "$name")
+        fi
+        if diff -qr "$drive/out/tarnzip" "$drive/out/setup" | grep -q '^Only in .*/tarnzip'; then
+            echo "install: setup.exe left out files that tarnzip extracted" >&2
+            return 1
+        fi
+        uninstall
+        ((i < 0)) || echo "$s $t" >>"$work/times"
+    done
+    # Columns: setup wall, setup CPU, tarnzip wall, tarnzip CPU.
+    col() { cut -d' ' -f"$1" "$work/times" | median; }
+    printf 'install %s: setup.exe /S %.3f s, tarnzip.exe %.3f s; CPU %.3f s and %.3f s (medians of %d, wine64; load %s)\n' \
+        "$2" "$(col 1)" "$(col 3)" "$(col 2)" "$(col 4)" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    printf 'install ratio setup/tarnzip (%s): %.2f\n' "$2" \
+        "$(awk '{ print $1 / $3 }' "$work/times" | median)"
+}
+
+compare product "product payload"
+compare large "1000 files, 100 MB"
