@@ -64,9 +64,11 @@ fixture-table: native
 test-large: native
 	python3 scripts/test_large.py build/native/bin/tarnzip
 
-# The shipping folder: 32-bit setup.exe, Tarnwick.zip, Tarnwick.ini, SHA256SUMS.
+# The shipping folder: 32-bit setup.exe, Tarnwick.zip, Tarnwick.ini, the one-file setup,
+# SHA256SUMS and the winget manifest set. make dist DOWNLOAD_URL=https://HOST/PATH: the folder
+# the one-file setup is published in, which the manifest names (a placeholder without it).
 dist: deps
-	bash scripts/dist.sh
+	TARNWICK_DOWNLOAD_URL='$(DOWNLOAD_URL)' bash scripts/dist.sh
 
 # The round trip under Wine, shown step by step, with screenshots in dist/screenshots/.
 demo: deps

@@ -10,7 +10,7 @@ packages=(
     zlib1g-dev libdeflate-dev libisal-dev libarchive-tools
     unzip zip p7zip-full bzip2 xz-utils
     clang libclang-rt-14-dev
-    imagemagick poppler-utils python3 file
+    imagemagick poppler-utils python3 python3-yaml python3-jsonschema file
     osslsigncode openssl
     qemu-system-x86 debootstrap e2fsprogs
 )

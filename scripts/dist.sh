@@ -4,6 +4,8 @@
 # setup.exe with the payload appended), and a SHA-256 checksum list. The archive is checked
 # with unzip -t and with our own tarnzip before it is shipped. With TARNWICK_SIGN_CERT and
 # TARNWICK_SIGN_KEY the programs are signed (scripts/sign.sh): Uninstall.exe before it is packed.
+# Last, the package manager's manifest set for the one-file setup, published in the folder
+# TARNWICK_DOWNLOAD_URL (an https address; a placeholder without it).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -43,7 +45,8 @@ rm -f "$inner"
 version=$(sed -n 's/^Version=//p' "$build/payload/Tarnwick.ini" | tr -d '\r')
 onefile=Tarnwick-$version-setup.exe
 mkdir -p dist
-rm -f dist/setup.exe dist/Tarnwick.zip dist/Tarnwick.ini dist/Tarnwick-*-setup.exe dist/SHA256SUMS
+rm -rf dist/setup.exe dist/Tarnwick.zip dist/Tarnwick.ini dist/Tarnwick-*-setup.exe dist/SHA256SUMS \
+    dist/winget
 cp "$signed/setup.exe" "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" dist/
 python3 scripts/onefile.py "$signed/setup.exe" "$build/payload/Tarnwick.zip" \
     "$build/payload/Tarnwick.ini" "dist/$onefile"
@@ -53,5 +56,8 @@ unzip -tq "dist/$onefile" >/dev/null 2>&1 || [ $? = 1 ] ||
     { echo "dist: $onefile holds no readable payload" >&2; exit 1; }
 build/native/bin/tarnzip test "dist/$onefile" >/dev/null
 (cd dist && sha256sum setup.exe Tarnwick.zip Tarnwick.ini "$onefile" > SHA256SUMS)
+python3 scripts/winget_manifest.py dist \
+    "${TARNWICK_DOWNLOAD_URL:-https://downloads.example.com/tarnwick/$version}" >/dev/null
 echo "dist: shipping folder ready"
 ls -l dist
+find dist/winget -type f

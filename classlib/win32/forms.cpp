@@ -13,6 +13,24 @@ TForm::TForm(const std::string& className) : TWinControl(nullptr), className_(cl
     height_ = 240;
     SetColor(clBtnFace);
     CreateHandle();
+    ShowProgramIcon();
+}
+
+// The class icon alone leaves WM_GETICON empty, and the title bar and Alt+Tab would scale the
+// one large image; each gets the program's icon (resource 1) drawn at its own size.
+void TForm::ShowProgramIcon() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const struct {
+        WPARAM Which;
+        int Width, Height;
+    } sizes[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& size : sizes) {
+        // Shared: the system keeps the icon for the life of the module; nothing to destroy.
+        HANDLE icon =
+            LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(size.Width),
+                       GetSystemMetrics(size.Height), LR_SHARED);
+        if (icon) SendMessageW(handle_, WM_SETICON, size.Which, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 TForm::~TForm() {

@@ -83,6 +83,7 @@ private:
     int NextControlId() { return nextId_++; }
     DWORD WindowStyle() const;
     DWORD WindowExStyle() const;
+    void ShowProgramIcon();
     void ApplyBorder();
     void CenterOnScreen();
     void FocusFirstControl();

@@ -127,6 +127,31 @@ TEST_F(FormsTest, PropertiesReadBack) {
     EXPECT_GT(form->Label1.Width(), 50) << "an auto-sized label follows its text";
 }
 
+TEST_F(FormsTest, TitleBarShowsTheProgramsIconAtBothSizes) {
+    TTestForm* form = Application->CreateForm<TTestForm>();
+    const struct {
+        WPARAM Which;
+        int Width, Height;
+    } sizes[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.Which == ICON_BIG ? "big" : "small");
+        auto icon =
+            reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, size.Which, 0));
+        ASSERT_NE(icon, nullptr);
+        const int width = GetSystemMetrics(size.Width), height = GetSystemMetrics(size.Height);
+        // The module's icon resource at that size, not a stock icon or a scaled copy.
+        EXPECT_EQ(icon, LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                   width, height, LR_SHARED));
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, width);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+}
+
 TEST_F(FormsTest, ClicksAndChangesReachTheHandlers) {
     TTestForm* form = Application->CreateForm<TTestForm>();
     form->Show();
