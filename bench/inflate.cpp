@@ -1,9 +1,14 @@
 // Inflate throughput, memory to memory with the CRC-32 of the output, against zlib's inflate
 // plus crc32, libdeflate and ISA-L. Inputs: a deterministic tar of /usr/include (its first 32 MiB)
-// as raw deflate at zlib levels 6 and 1, random-ish binary data at level 6, and the tar as
-// deflate64 and as plain deflate made by 7-Zip (zlib cannot read deflate64). MB/s of output
-// by thread CPU time, the median of several runs taken in turns, so that a busy spell of the
-// machine falls on every decoder alike.
+// as raw deflate at zlib levels 6, 1 and 9, random-ish binary data at level 6, a deterministic
+// tar of executables (the first 32 MiB of /usr/bin) at level 6, and the include tar as deflate64
+// and as plain deflate made by 7-Zip (zlib cannot read deflate64). MB/s of output by thread CPU
+// time, the median of several runs taken in turns, so that a busy spell of the machine falls on
+// every decoder alike.
+//
+// For whole-process timings of one build against another:
+//   bench_inflate --write DIR          writes each input's raw deflate as DIR/<n>.deflate
+//   bench_inflate --decode FILE ROUNDS decodes FILE ROUNDS times with ours only
 #include "archive/codec/inflate.h"
 
 #include <isa-l/igzip_lib.h>
@@ -37,6 +42,13 @@ Bytes RunCommand(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
     pclose(p);
     return out;
+}
+
+// A tar whose bytes depend only on the files under /usr/DIR, cut to kTarLimit.
+Bytes TarOf(const char* dir) {
+    return RunCommand(std::string("tar --sort=name --mtime=@0 --owner=0 --group=0 "
+                                  "--numeric-owner -C /usr -cf - ") +
+                      dir + " 2>/dev/null | head -c " + std::to_string(kTarLimit));
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -182,15 +194,36 @@ double MBps(size_t bytes, double seconds) {
     return bytes / seconds / 1e6;
 }
 
+// Decodes a raw deflate file rounds times with ours; the output's size is found by the first.
+int DecodeOnly(const char* file, int rounds) {
+    Bytes packed = ReadFile(file);
+    if (packed.empty() || rounds < 1) return 2;
+    TMemoryStream source, dest;
+    source.Write(packed.data(), static_cast<int32_t>(packed.size()));
+    uint32_t first = 0;
+    for (int r = 0; r < rounds; ++r) {
+        source.SetPosition(0);
+        dest.SetPosition(0);
+        TAbDeflateHelper h;
+        h.ExpectedSize = r == 0 ? -1 : dest.Size();
+        uint32_t crc = Inflate(&source, &dest, &h);
+        if (r == 0) first = crc;
+        if (crc != first) return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
-int main() {
-    Bytes tar = RunCommand("tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
-                           "-C /usr -cf - include 2>/dev/null | head -c " +
-                           std::to_string(kTarLimit));
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--decode") == 0)
+        return DecodeOnly(argv[2], std::atoi(argv[3]));
+    const char* writeDir = argc == 3 && std::strcmp(argv[1], "--write") == 0 ? argv[2] : nullptr;
+    Bytes tar = TarOf("include");
     Bytes binary = RandomIsh(16u << 20);
-    if (tar.empty()) {
-        std::fprintf(stderr, "no tar of /usr/include\n");
+    Bytes programs = TarOf("bin");
+    if (tar.empty() || programs.empty()) {
+        std::fprintf(stderr, "no tar of /usr/include or /usr/bin\n");
         return 1;
     }
     libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
@@ -204,7 +237,21 @@ int main() {
         {"tar /usr/include, zlib level 6", &tar, ZlibRaw(tar, 6)},
         {"tar /usr/include, zlib level 1", &tar, ZlibRaw(tar, 1)},
         {"random-ish binary, zlib level 6", &binary, ZlibRaw(binary, 6)},
+        {"tar /usr/include, zlib level 9", &tar, ZlibRaw(tar, 9)},
+        {"tar /usr/bin, zlib level 6", &programs, ZlibRaw(programs, 6)},
     };
+    if (writeDir) {
+        int n = 0;
+        for (const Input& in : inputs) {
+            std::string path = std::string(writeDir) + "/" + std::to_string(n++) + ".deflate";
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(in.packed.data()),
+                       static_cast<std::streamsize>(in.packed.size()));
+            std::printf("%s: %s\n", path.c_str(), in.name);
+        }
+        libdeflate_free_decompressor(ld);
+        return 0;
+    }
     for (Input& in : inputs) {
         uint32_t expected =
             static_cast<uint32_t>(crc32(0, in.plain->data(), static_cast<uInt>(in.plain->size())));
@@ -229,6 +276,8 @@ int main() {
             std::printf("inflate ratio ours/libdeflate: %.2f\n", t[2] / t[0]);
             std::printf("inflate ratio ours/isal: %.2f\n", t[3] / t[0]);
         }
+        std::printf("inflate ratio ours/libdeflate (%s): %.2f\n", in.name, t[2] / t[0]);
+        std::printf("inflate ratio ours/isal (%s): %.2f\n", in.name, t[3] / t[0]);
         if (!ok) status = 1;
     }
 

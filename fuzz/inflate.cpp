@@ -89,6 +89,9 @@ void Differential(const uint8_t* stream, size_t size, uint32_t options) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     uint8_t mode = data[0];
+#ifdef TARNWICK_FUZZ_DIFFERENTIAL_ONLY
+    mode |= 64;
+#endif
     TAbDeflateHelper h;
     uint32_t options = 0;
     if (mode & 1) options |= dfc_UseDeflate64;

@@ -111,6 +111,19 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     return longest;
 }
 
+void AbDfPairLiterals(uint32_t* table, int rootBits) {
+    using namespace AbDf;
+    // The second code starts at index i >> len, below i for every i but 0, which reads itself
+    // before it writes: walking down, every entry read is still a single one.
+    for (uint32_t i = 1u << rootBits; i-- > 0;) {
+        const uint32_t e = table[i];
+        if (!(e & Literal)) continue;
+        const uint32_t second = table[i >> Bits(e)];
+        if (!(second & Literal) || Bits(e) + Bits(second) > uint32_t(rootBits)) continue;
+        table[i] = e + Bits(second) + (Pair | Value(second) << 24);
+    }
+}
+
 namespace {
 
 // What an entry holds for each symbol besides its code length: the flags, the value and the

@@ -16,8 +16,14 @@
 //   bits 16-31  the value: the literal byte, the length or distance base, the symbol itself
 //               (code-length codes, generic trees), or the link's offset
 // The bits to consume fill the low byte alone, so that a shift by the entry itself consumes.
+//
+// A literal's root entry may hold a pair (AbDfPairLiterals): two literals whose codes fit the
+// root together. Bit 12 (Pair, which a literal never has as Invalid) marks it; the second
+// literal is bits 24-31, bits 0-7 count both codes and bits 8-11 the first code alone, so a
+// reader that takes one literal at a time consumes CodeLen bits and finds the second next.
 namespace AbDf {
 constexpr uint32_t Invalid = 1u << 12, Link = 1u << 13, EndOfBlock = 1u << 14, Literal = 1u << 15;
+constexpr uint32_t Pair = Invalid;
 inline unsigned Bits(uint32_t e) {
     return e & 0xFF;
 }
@@ -37,7 +43,7 @@ inline uint32_t Extra(uint32_t e, uint64_t bits) {
 
 // Bits the root level of the literal/length and distance tables takes, whatever the longest
 // code, so that the fast loop indexes it with a constant mask; shorter codes' entries repeat.
-constexpr int AbDfRootBits = 10;
+constexpr int AbDfRootBits = 11;
 
 // Entries a table may need at worst: the root, and one second-level table of
 // 2^(longest - root) entries for each root entry that codes longer than the root reach. Those
@@ -50,8 +56,8 @@ constexpr uint32_t AbDfTableBound(int symbols, int rootBits, int longest) {
 }
 // The worst cases of the inflater's tables, 15-bit codes at most: 286 literal/length symbols,
 // 32 distance symbols (deflate64), and 19 code-length symbols of at most 7 bits in a root of 7.
-constexpr uint32_t AbDfLiteralEntries = 5600;
-constexpr uint32_t AbDfDistanceEntries = 1536;
+constexpr uint32_t AbDfLiteralEntries = 4336;
+constexpr uint32_t AbDfDistanceEntries = 2304;
 constexpr int AbDfCodeLengthRootBits = 7;
 constexpr uint32_t AbDfCodeLengthEntries = 128;
 static_assert(AbDfLiteralEntries == AbDfTableBound(286, AbDfRootBits, 15));
@@ -67,6 +73,10 @@ static_assert(AbDfLiteralEntries <= 0x10000);
 // (bit-reversed). Returns the longest code (0 when there is none).
 int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, int rootBits,
                    uint32_t* table, uint32_t capacity, uint16_t* codes = nullptr);
+
+// Turns the root entries of a literal/length table whose root takes rootBits bits into pairs
+// wherever a literal's code and the next literal's code fit the root together.
+void AbDfPairLiterals(uint32_t* table, int rootBits);
 
 // The codes the inflater reads, each with what its symbols mean.
 enum TAbDfCode { dcCodeLengths, dcLiterals, dcDistances };
@@ -87,6 +97,7 @@ public:
     }
     void Build(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64) {
         Build(lengths, count, AbDfSymbolEntries(code, deflate64));
+        if (code == dcLiterals) AbDfPairLiterals(FEntries.data(), RootBits);
     }
     // The longest code present (0 when there is none).
     int LongestCode() const { return FLongest; }

@@ -5,8 +5,10 @@
 // Two paths decode a block's symbols through the same tables (dfhuffman.h) to the same result:
 // - DecodeFast, the common case: while at least fast::Margin bytes of buffered input remain
 //   and no partial-output limit (StopAfter) is set, it keeps its own 64-bit bit reservoir and
-//   output pointer, takes up to three literals per refill and copies matches in words.
-// - DecodeSlow, one symbol through PeekBits/DiscardBits and AddLiteral/AddLenDist: near the end
+//   output pointer, takes up to three literal entries per refill, each one or a pair of literals
+//   (dfhuffman.h), and copies matches in words.
+// - DecodeSlow, one symbol through PeekBits/DiscardBits and AddLiteral/AddLenDist (of a pair,
+//   the first literal alone): near the end
 //   of the buffered input (until the bit input refills, and at the end of the data), and for
 //   every symbol under a partial-output limit, which the window checks after each one.
 // DecodeData switches between them; the fuzzer (fuzz/inflate.cpp) checks that both give the
@@ -103,9 +105,13 @@ constexpr int InputBytesRead = 2 * RefillAdvance + LoadBytes; // = 22
 // of ip at its start: the margin of buffered input the loop keeps, rounded up to a word.
 constexpr ptrdiff_t Margin = 24;
 static_assert(Margin >= InputBytesRead);
-// Up to three literals from one refill.
+// Up to three literal entries from one refill; a pair's two codes fit the root, so an entry
+// takes no more bits than a single code.
 constexpr int LiteralsPerRefill = 3;
 static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
+static_assert(AbDfRootBits <= MaxCodeBits);
+// Every literal entry stores two bytes, the second of which a single literal overwrites later.
+constexpr int32_t LiteralStore = 2;
 // A match starts from a fresh refill (a second-level code counts its whole length). In deflate
 // its length and distance both fit; in deflate64 the distance refills below DistanceBits64.
 static_assert(2 * MaxCodeBits + MaxLengthExtra + MaxDistanceExtra <= RefillMinBits);
@@ -114,19 +120,21 @@ constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Table entries count code and extra bits together in a byte; the extra bits' value is
 // taken from the low 32 bits.
 static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
-// Output written past the write point checked at the top of a pass: two literals before a
-// match, and the match copies' overrun past the match's end, which itself lies within the
-// window's room for the longest match. A copy of distance 16 or more stores FirstCopyWords
-// 16-byte words before it looks at the length (most matches need no more, so the loop after
-// them is seldom entered and seldom mispredicted), so a match of the shortest length (3) is
-// overrun by 61 bytes; the 8-byte copies (distances 1 and 8 to 15) overrun less.
-constexpr int32_t LiteralsBeforeMatch = LiteralsPerRefill - 1;
+// Output written past the write point checked at the top of a pass: two literal entries before
+// a match (two pairs at most; the stores of a pass without a match reach no further than
+// three entries, 6 bytes), and the match copies' overrun past the match's end, which itself lies
+// within the window's room for the longest match. A copy of distance 16 or more stores
+// FirstCopyWords 16-byte words before it looks at the length (most matches need no more, so the
+// loop after them is seldom entered and seldom mispredicted), so a match of the shortest length (3)
+// is overrun by 61 bytes; the 8-byte copies (distances 1 and 8 to 15) overrun less.
+constexpr int32_t LiteralsBeforeMatch = (LiteralsPerRefill - 1) * LiteralStore;
 constexpr int32_t CopyWord = 16;
 constexpr int32_t FirstCopyWords = 4;
 constexpr int32_t MinMatch = 3;
 constexpr int32_t CopyOverrun = FirstCopyWords * CopyWord - MinMatch; // = 61
 static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
+static_assert(TAbDfOutputWindow::CopySlack >= LiteralsPerRefill * LiteralStore);
 } // namespace fast
 
 // The fast loop, straight into the window's buffer. Returns true at the end of the block, false
@@ -167,6 +175,12 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
         bits >>= (e & 63);
         count -= e;
     };
+    // One literal or a pair: both bytes are stored, the pointer moves by one or two.
+    auto put = [&](uint32_t e) {
+        op[0] = static_cast<uint8_t>(e >> 16);
+        op[1] = static_cast<uint8_t>(e >> 24);
+        op += 1 + ((e & Pair) >> 12);
+    };
 
     refill();
     uint32_t e = lit[bits & litMask];
@@ -192,15 +206,15 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
         uint64_t saved = bits;
         consume(e);
         if (e & Literal) {
-            *op++ = static_cast<uint8_t>(Value(e));
+            put(e);
             e = lit[bits & litMask];
             if (e & Literal) {
                 consume(e);
-                *op++ = static_cast<uint8_t>(Value(e));
+                put(e);
                 e = lit[bits & litMask];
                 if (e & Literal) {
                     consume(e);
-                    *op++ = static_cast<uint8_t>(Value(e));
+                    put(e);
                     refill();
                     e = lit[bits & litMask];
                     continue;
@@ -306,7 +320,7 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     uint32_t e = L.Lookup(peeked);
     if (e & Literal) {
         out.AddLiteral(static_cast<uint8_t>(Value(e)));
-        in.DiscardBits(static_cast<int>(Bits(e)));
+        in.DiscardBits(static_cast<int>(CodeLen(e)));
         return false;
     }
     if (e & EndOfBlock) {

@@ -49,7 +49,7 @@ public:
     }
     // Bytes past the buffer that the decoder's fast loop may overwrite; its bounds in
     // inflate.cpp (namespace fast) check that this covers them.
-    static constexpr int32_t CopySlack = 64;
+    static constexpr int32_t CopySlack = 80;
     // Direct mode takes the whole output in memory at once, so only outputs up to this size.
     static constexpr int64_t DirectLimit = 64 << 20;
 

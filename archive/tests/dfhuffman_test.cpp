@@ -106,7 +106,13 @@ TEST(DfHuffman, FastTableMatchesTheSingleLevelTable) {
             if (want == AbDfUnusedEntry) {
                 ASSERT_EQ(e, Invalid);
             } else if (sym < 256) {
-                ASSERT_EQ(e, sym << 16 | Literal | len << 8 | len);
+                // A root entry holds the next literal too wherever both codes fit the root.
+                const uint32_t next = naive[(i >> len) & (naive.size() - 1)];
+                const uint32_t nextLen = (next >> 16) & 0xFF;
+                const bool pair = next != AbDfUnusedEntry && (next & 0xFFFF) < 256 &&
+                                  len + nextLen <= uint32_t(AbDfRootBits);
+                const uint32_t single = sym << 16 | Literal | len << 8 | len;
+                ASSERT_EQ(e, pair ? single + nextLen + (Pair | (next & 0xFF) << 24) : single);
             } else if (sym == 256) {
                 ASSERT_EQ(e, EndOfBlock | len << 8 | len);
             } else {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -101,6 +102,23 @@ TEST(InflateZlib, EveryLevelAndStrategyRoundTrips) {
                 EXPECT_EQ(h.InputCount, static_cast<int32_t>(packed.size()));
                 EXPECT_EQ(h.OutputCount, static_cast<int32_t>(sample.data.size()));
             }
+}
+
+// Literals of a few letters have codes short enough to share a table entry two at a time; the
+// symbol-wise path (every symbol under a partial-output limit) must still take them one by one.
+TEST(InflateZlib, PartialOutputOfShortLiteralCodesStopsAtEachLiteral) {
+    std::mt19937 rng(99);
+    std::vector<uint8_t> letters(20000);
+    for (auto& b : letters) b = static_cast<uint8_t>('a' + (rng() % 4 == 0 ? rng() % 8 : 0));
+    const std::vector<uint8_t> packed = RawDeflate(letters, 9, Z_HUFFMAN_ONLY);
+    ASSERT_EQ(RunInflate(packed).output, letters);
+    for (int32_t limit : {1, 2, 3, 777, 778, 19999}) {
+        TAbDeflateHelper h;
+        h.StopAfter = limit;
+        Result r = RunInflate(packed, &h);
+        ASSERT_EQ(r.output.size(), size_t(limit));
+        EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), letters.begin())) << limit;
+    }
 }
 
 // A declared size lets the output be decoded in place in a memory destination; one that is
