@@ -18,8 +18,12 @@ public:
     // A message or an error box: the run did not go as asked.
     void Message(const std::string& text);
     void Error(const std::string& text);
-    void Warning(const std::string& text) { Add("Warning: " + text); }
+    void Warning(const std::string& text) {
+        Add("Warning: " + text);
+        ++warnings_;
+    }
     int Problems() const { return problems_; }
+    int Warnings() const { return warnings_; }
 
     // The result line, then the file written (when one is named); returns code.
     int End(int code);
@@ -28,6 +32,7 @@ private:
     std::string file_;
     TStringList lines_;
     int problems_ = 0;
+    int warnings_ = 0;
 };
 
 // The dialogs of a window that is there: shown as ever, and each one logged.

@@ -56,7 +56,7 @@ public:
         });
         if (run_.WizardState != wsFinished) return log_.End(run_.StopCode);
         CallGuarded([this] { run_.ConfigureFonts(); }); // the Close button's step
-        return log_.End(log_.Problems() + run_.Warnings() == 0 ? seInstalled
+        return log_.End(log_.Problems() + log_.Warnings() == 0 ? seInstalled
                                                                : seInstalledWithWarnings);
     }
 
