@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD = cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine test-vm vm-image bench fuzz dist demo clean
+.PHONY: all deps native native-asan windows win32 win64 test test-native test-wine test-vm vm-image bench fuzz fixture-table test-large dist demo clean
 
 all: native
 
@@ -55,6 +55,14 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	$(call BUILD,fuzz)
 	bash scripts/fuzz.sh
+
+# Which fixture entries tarnzip, 7z, unzip and bsdtar each read right (a measurement, not a test).
+fixture-table: native
+	python3 scripts/fixture_table.py --misses build/native/bin/tarnzip ../shared/fixtures/zip
+
+# Entries and offsets beyond 4 GiB through tarnzip: minutes, and 4.4 GB of scratch space in /tmp.
+test-large: native
+	python3 scripts/test_large.py build/native/bin/tarnzip
 
 # The shipping folder: 32-bit setup.exe, Tarnwick.zip, Tarnwick.ini, SHA256SUMS.
 dist: deps

@@ -15,3 +15,16 @@ std::string WithoutTrailingBackslash(const std::string& folder);
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 
 } // namespace tarnwick
+
+namespace tarnwick {
+
+// Both programs' refusal while the other (or a second copy of either) runs.
+inline constexpr const char* MsgAnotherRun =
+    "Another installation or removal of Tarnwick is running. Wait until it has finished, then "
+    "start this program again. Nothing was changed.";
+// Followed by the running programs' files, one a line.
+inline constexpr const char* MsgInUse =
+    "Tarnwick is in use: these programs run from its installation folder. Close them and choose "
+    "Retry, or choose Cancel to change nothing.\n";
+
+} // namespace tarnwick

@@ -8,6 +8,7 @@
 #include "common/installlog.h"
 #include "common/texts.h"
 #include "common/win32/folderidentity.h"
+#include "common/win32/runningprograms.h"
 #include "installer/appsentry.h"
 #include "installer/diskspace.h"
 #include "installer/finishing.h"
@@ -138,6 +139,10 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
             MessageDlg("Selected Directory has a newer version of Tarnwik installed,Please "
                        "specify a different path",
                        mtInformation, mbOK);
+            return false;
+        }
+        if (!tarnwick::ProgramsClosed(folder_)) { // their files would be replaced
+            StopCode = seInUse;
             return false;
         }
     } else if (MessageDlg(kCreateFolderQuestion, mtInformation, mbYesNo) != mrYes) {

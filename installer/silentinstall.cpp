@@ -3,6 +3,8 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/shell.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "installer/installrun.h"
 #include "installer/questions.h"
 #include "installer/setuplog.h"
@@ -36,6 +38,11 @@ public:
             Log("Bad command line: " + options_.Error);
             Log(kSetupUsage);
             return log_.End(seBadCommandLine);
+        }
+        tarnwick::TRunLock lock;
+        if (!lock.Taken()) {
+            Log(std::string("Message: ") + tarnwick::MsgAnotherRun);
+            return log_.End(seAnotherRun);
         }
         run_.OpenReadme = false;
         bool opened = false;

@@ -3,6 +3,8 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/timer.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "installer/folderpicker.h"
 #include "installer/setuplog.h"
 #include "installer/silentinstall.h"
@@ -32,6 +34,11 @@ int WindowedInstall(const SetupOptions& options) {
     answered.OnEntry = [&log](const TAutoDialogEntry& e) { LogAnswered(log, e); };
     ScopedDialogs scoped(options.Progress ? static_cast<TDialogs&>(answered) : shown);
 
+    tarnwick::TRunLock lock;
+    if (!lock.Taken()) {
+        ShowMessage(tarnwick::MsgAnotherRun);
+        return log.End(seAnotherRun);
+    }
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Form1->InstallRun.OpenReadme = !options.Progress; // nobody is there to read it

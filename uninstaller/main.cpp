@@ -2,6 +2,8 @@
 #include "classlib/win32/application.h"
 #include "classlib/win32/commandline.h"
 #include "classlib/win32/dialogs.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "uninstaller/silentuninstall.h"
 #include "uninstaller/uninstallform.h"
 
@@ -16,7 +18,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return uninstall::ueBadCommandLine;
     }
     if (options.Silent) return uninstall::SilentUninstall();
+    tarnwick::TRunLock lock;
+    if (!lock.Taken()) {
+        ShowMessage(tarnwick::MsgAnotherRun);
+        return uninstall::ueAnotherRun;
+    }
     Application->CreateForm(Form1);
     Application->Run();
-    return 0;
+    return Form1->ExitCode;
 }

@@ -101,5 +101,6 @@ void TForm1::StartSelfRemoval() {
     const std::string script = folder + "\\" + uninstall::ScriptFileName;
     ScriptStarted = uninstall::WriteScriptChecked(ToWideText(script), text) && StartScript &&
                     StartScript(script, folder);
+    ExitCode = ScriptStarted ? uninstall::ueStarted : uninstall::ueFolderLeft;
     if (!ScriptStarted) ShowMessage(uninstall::MsgRemoveFolderByHand + InstallationFolder);
 }

@@ -5,6 +5,8 @@
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/commandline.h"
 #include "common/appsentry.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "uninstaller/uninstallform.h"
 
 #include <windows.h>
@@ -39,18 +41,26 @@ static void ReportToStandardError(const std::string& line) {
 }
 
 int SilentUninstall() {
-    // Nobody to ask: a question is answered No, a message only ends the start.
-    TAutoDialogs dialogs([](const std::string&, TMsgDlgButtons) { return mrNo; });
+    tarnwick::TRunLock lock;
+    if (!lock.Taken()) {
+        ReportToStandardError(tarnwick::MsgAnotherRun);
+        return ueAnotherRun;
+    }
+    // Nobody to ask: a question is answered No (Cancel where it has no No), a message only
+    // ends the start.
+    TAutoDialogs dialogs([](const std::string&, TMsgDlgButtons buttons) {
+        return buttons & mbNo ? mrNo : mrCancel;
+    });
     ScopedDialogs scoped(dialogs);
     Application->CreateForm(Form1);
     if (Application->Terminated() || !dialogs.Transcript.empty()) return ueRefused;
     CallGuarded([] { Form1->Button1Click(); }); // YES
     // The run paces itself with the timer; its final tick closes the window.
     while (!Application->Terminated()) Application->HandleMessage();
-    if (Form1->ScriptStarted) return ueStarted;
-    ReportToStandardError(dialogs.Transcript.empty() ? std::string()
-                                                     : dialogs.Transcript.back().Text);
-    return ueFolderLeft;
+    // What a user would have been told of programs in use or a folder left.
+    if (Form1->ExitCode != ueStarted && !dialogs.Transcript.empty())
+        ReportToStandardError(dialogs.Transcript.back().Text);
+    return Form1->ExitCode;
 }
 
 } // namespace uninstall

@@ -9,6 +9,7 @@
 #include "common/win32/folderidentity.h"
 #include "common/win32/installini.h"
 #include "common/win32/installlogtext.h"
+#include "common/win32/runningprograms.h"
 #include "uninstaller/controlids.h"
 #include "uninstaller/removalguards.h"
 #include "uninstaller/selfremoval.h"
@@ -123,6 +124,7 @@ std::string TForm1::EntryOfLogLine(const std::string& line) {
 }
 
 void TForm1::Refuse(const char* message) {
+    ExitCode = uninstall::ueRefused;
     ShowMessage(message);
     Application->Terminate();
 }
@@ -148,6 +150,14 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
+    // A program running from the folder would keep its files: remove all or nothing.
+    if (!tarnwick::ProgramsClosed(InstallationFolder)) {
+        ExitCode = uninstall::ueInUse;
+        Close();
+        return;
+    }
+    // Ended before the script starts (or if it cannot), the run leaves the folder behind.
+    ExitCode = uninstall::ueFolderLeft;
     // From here on no key may press the hidden NO: no default button, no focus on the page.
     Button2.SetDefault(false);
     SetActiveControl(nullptr);
@@ -169,5 +179,6 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
+    ExitCode = uninstall::ueCancelled;
     Close();
 }

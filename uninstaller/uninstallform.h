@@ -6,6 +6,7 @@
 #include "classlib/win32/forms.h"
 #include "classlib/win32/stdctrls.h"
 #include "classlib/win32/timer.h"
+#include "uninstaller/exitcodes.h"
 
 #include <functional>
 #include <string>
@@ -55,6 +56,8 @@ public:
     // not start. The command interpreter unless a test puts something else in place.
     std::function<bool(const std::string& script, const std::string& folder)> StartScript;
     bool ScriptStarted = false; // the script was written, read back and started
+    // How the program ends, with or without its window: closed before YES is No.
+    int ExitCode = uninstall::ueCancelled;
 
 private:
     void FileTick();

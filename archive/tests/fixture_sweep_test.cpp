@@ -162,12 +162,13 @@ TEST(FixtureSweep, EveryVerifiedEntryTestsAndDecodesUnsupportedOnesFailCleanly) 
     }
 }
 
-// Split sets made by Info-ZIP zip and WinRAR, opened through each of their volumes, decode
-// to what their unsplit copies hold.
+// Split sets made by Info-ZIP zip (one with zip64 records) and WinRAR, opened through each of
+// their volumes, decode to what their unsplit copies hold.
 TEST(FixtureSweep, SplitSetsThroughAnyVolumeMatchTheirUnsplitCopy) {
     const std::string folder = "zip/commons-compress/COMPRESS-477/";
-    for (const char* maker : {"winrar", "zip"}) {
-        const std::string set = folder + "split_zip_created_by_" + maker + "/";
+    for (const char* maker : {"winrar", "zip", "zip_zip64"}) {
+        const std::string set =
+            folder + "split_zip_created_by_" + (maker[0] == 'z' ? "zip" : maker) + "/";
         std::map<std::string, std::string> expected;
         TAbUnZipper whole;
         whole.SetFileName(testpaths::Fixture(set + "zip_to_compare_created_by_" + maker + ".zip"));

@@ -23,18 +23,23 @@ void Put64(std::string& s, uint64_t v) {
 // Which fields are left to zip64 records.
 struct Shape {
     bool size = false, packed = false, offset = false, disk = false; // in the directory
-    bool local = false;     // both sizes of the local header
-    bool endRecord = false; // the end record's fields all at their maximum
-    bool endCounts = false; // its entry counts only
-    bool zip64End = false;  // a zip64 end record and locator, needed or not
-    std::string prefix;     // bytes in front, not counted by the offsets
-    int extraCut = 0;       // bytes taken off the directory's zip64 extra field
+    bool local = false;      // both sizes of the local header
+    bool endRecord = false;  // the end record's fields all at their maximum
+    bool endCounts = false;  // its entry counts only
+    bool zip64End = false;   // a zip64 end record and locator, needed or not
+    std::string prefix;      // bytes in front, not counted by the offsets
+    int extraCut = 0;        // bytes taken off the directory's zip64 extra field
+    uint32_t volumeSize = 0; // >0: a split set cut every volumeSize bytes
     // Changes to the zip64 end record and locator, as byte offsets from their start.
     std::vector<std::pair<size_t, std::string>> recordPatch, locatorPatch;
 };
 
+// The whole archive; offsets and disk numbers count within volumes when it is split.
 std::string Build64(const std::vector<Entry>& entries, const Shape& k) {
     std::string out;
+    if (k.volumeSize) out += std::string("PK\x07\x08", 4);
+    auto disk = [&](uint64_t pos) { return k.volumeSize ? uint32_t(pos / k.volumeSize) : 0u; };
+    auto offset = [&](uint64_t pos) { return k.volumeSize ? pos % k.volumeSize : pos; };
     std::vector<uint64_t> at;
     for (const Entry& e : entries) {
         at.push_back(out.size());
@@ -59,13 +64,15 @@ std::string Build64(const std::vector<Entry>& entries, const Shape& k) {
         out += e.name + extra + e.data;
     }
     const uint64_t cdAt = out.size();
+    std::vector<uint64_t> headerAt;
     for (size_t i = 0; i < entries.size(); i++) {
         const Entry& e = entries[i];
+        headerAt.push_back(out.size());
         std::string extra, values;
         if (k.size) Put64(values, e.data.size());
         if (k.packed) Put64(values, e.data.size());
-        if (k.offset) Put64(values, at[i]);
-        if (k.disk) Put32(values, 0);
+        if (k.offset) Put64(values, offset(at[i]));
+        if (k.disk) Put32(values, disk(at[i]));
         values.resize(values.size() - std::min<size_t>(values.size(), size_t(k.extraCut)));
         if (k.size || k.packed || k.offset || k.disk) {
             Put16(extra, 1);
@@ -85,43 +92,57 @@ std::string Build64(const std::vector<Entry>& entries, const Shape& k) {
         Put16(out, uint32_t(e.name.size()));
         Put16(out, uint32_t(extra.size()));
         Put16(out, 0);
-        Put16(out, k.disk ? 0xFFFF : 0);
+        Put16(out, k.disk ? 0xFFFF : disk(at[i]));
         Put16(out, 0);
         Put32(out, 0);
-        Put32(out, k.offset ? 0xFFFFFFFF : uint32_t(at[i]));
+        Put32(out, k.offset ? 0xFFFFFFFF : uint32_t(offset(at[i])));
         out += e.name + extra;
     }
     const uint64_t cdSize = out.size() - cdAt, n = entries.size();
+    // The records and the end record stand together in the last volume.
+    const uint64_t recordAt = out.size();
+    const uint32_t lastDisk = disk(recordAt);
+    uint64_t onLastDisk = 0;
+    for (uint64_t p : headerAt) onLastDisk += disk(p) == lastDisk;
     if (k.zip64End) {
         std::string record;
         Put32(record, 0x06064B50);
         Put64(record, 44);
         Put16(record, 0x032D);
         Put16(record, 45);
-        Put32(record, 0);
-        Put32(record, 0);
-        Put64(record, n);
+        Put32(record, lastDisk);
+        Put32(record, disk(cdAt));
+        Put64(record, onLastDisk);
         Put64(record, n);
         Put64(record, cdSize);
-        Put64(record, cdAt);
+        Put64(record, offset(cdAt));
         for (auto& [pos, bytes] : k.recordPatch) record.replace(pos, bytes.size(), bytes);
         std::string locator;
         Put32(locator, 0x07064B50);
-        Put32(locator, 0);
-        Put64(locator, out.size());
-        Put32(locator, 1);
+        Put32(locator, lastDisk);
+        Put64(locator, offset(recordAt));
+        Put32(locator, lastDisk + 1);
         for (auto& [pos, bytes] : k.locatorPatch) locator.replace(pos, bytes.size(), bytes);
         out += record + locator;
     }
     Put32(out, 0x06054B50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, k.endRecord || k.endCounts ? 0xFFFF : uint32_t(n));
+    Put16(out, k.endRecord ? 0xFFFF : lastDisk);
+    Put16(out, k.endRecord ? 0xFFFF : disk(cdAt));
+    Put16(out, k.endRecord || k.endCounts ? 0xFFFF : uint32_t(onLastDisk));
     Put16(out, k.endRecord || k.endCounts ? 0xFFFF : uint32_t(n));
     Put32(out, k.endRecord ? 0xFFFFFFFF : uint32_t(cdSize));
-    Put32(out, k.endRecord ? 0xFFFFFFFF : uint32_t(cdAt));
+    Put32(out, k.endRecord ? 0xFFFFFFFF : uint32_t(offset(cdAt)));
     Put16(out, 0);
+    if (k.volumeSize) {
+        EXPECT_EQ(lastDisk, disk(out.size() - 1)) << "records split between volumes";
+    }
     return k.prefix + out;
+}
+
+std::vector<std::string> Volumes(const std::string& whole, uint32_t size) {
+    std::vector<std::string> volumes;
+    for (size_t at = 0; at < whole.size(); at += size) volumes.push_back(whole.substr(at, size));
+    return volumes;
 }
 
 std::string Le64(uint64_t v) {
@@ -130,12 +151,11 @@ std::string Le64(uint64_t v) {
     return s;
 }
 
-// Every entry extracted to memory, or the message of the failure.
-std::string ReadAll(const std::string& archive, std::vector<std::string>& contents) {
-    ScratchDir dir;
+// Every entry of the archive at path extracted to memory, or the message of the failure.
+std::string ReadFile(const std::string& path, std::vector<std::string>& contents) {
     try {
         TAbUnZipper z;
-        z.SetFileName(dir.Write("t.zip", archive));
+        z.SetFileName(path);
         for (int i = 0; i < z.Count(); i++) {
             TMemoryStream m;
             z.ExtractToStream(z.Items(i)->GetFileName(), &m);
@@ -146,6 +166,11 @@ std::string ReadAll(const std::string& archive, std::vector<std::string>& conten
         return e.Message();
     }
     return {};
+}
+
+std::string ReadAll(const std::string& archive, std::vector<std::string>& contents) {
+    ScratchDir dir;
+    return ReadFile(dir.Write("t.zip", archive), contents);
 }
 
 const std::vector<Entry> two = {{"a.txt", "alpha"}, {"dir/b.txt", "bravo bravo"}};
@@ -255,4 +280,34 @@ TEST(Zip64, MoreThan65535Entries) {
     TMemoryStream m;
     z.ExtractToStream("e65535", &m);
     EXPECT_EQ(m.Size(), 0);
+}
+
+// A split set whose disk numbers stand in the zip64 records: the end record's fields at their
+// maximum, the zip64 end record and locator naming the last disk, each entry's disk in its
+// extra field. It opens through any of its volumes.
+TEST(Zip64, SplitSetWithDiskNumbersInTheZip64Records) {
+    std::string big;
+    for (int i = 0; i < 1500; i++) big += char(i * 7 % 251);
+    const std::vector<Entry> entries = {
+        {"first.txt", std::string(700, 'f')}, {"big.bin", big}, {"last.txt", "on the last one"}};
+    const std::vector<std::string> want = {entries[0].data, big, entries[2].data};
+    Shape all;
+    all.size = all.packed = all.offset = all.disk = all.local = true;
+    all.endRecord = all.zip64End = true;
+    Shape recordOnly; // complete end record beside a zip64 record that agrees with it
+    recordOnly.zip64End = true;
+    for (const Shape& base : {all, recordOnly}) {
+        Shape k = base;
+        k.volumeSize = 1024;
+        const auto volumes = Volumes(Build64(entries, k), k.volumeSize);
+        ASSERT_GE(volumes.size(), 3u);
+        ScratchDir dir;
+        dir.WriteSet("set", volumes);
+        for (const char* open : {"set.z01", "set.z02", "set.zip"}) {
+            SCOPED_TRACE(std::string(open) + (base.disk ? " all fields" : " record only"));
+            std::vector<std::string> got;
+            EXPECT_EQ(ReadFile(dir / open, got), "");
+            EXPECT_EQ(got, want);
+        }
+    }
 }

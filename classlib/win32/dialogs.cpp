@@ -34,7 +34,7 @@ UINT ButtonsOf(TMsgDlgButtons buttons) {
     if ((buttons & mbYesNoCancel) == mbYesNoCancel) return MB_YESNOCANCEL;
     if ((buttons & mbYesNo) == mbYesNo) return MB_YESNO;
     if ((buttons & mbAbortRetryIgnore) == mbAbortRetryIgnore) return MB_ABORTRETRYIGNORE;
-    if ((buttons & (mbRetry | mbCancel)) == (mbRetry | mbCancel)) return MB_RETRYCANCEL;
+    if ((buttons & mbRetryCancel) == mbRetryCancel) return MB_RETRYCANCEL;
     if ((buttons & mbOKCancel) == mbOKCancel) return MB_OKCANCEL;
     return MB_OK;
 }

@@ -21,6 +21,7 @@ constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
 constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
+constexpr TMsgDlgButtons mbRetryCancel = mbRetry | mbCancel;
 
 // Modal to the whole program rather than to the active window.
 constexpr unsigned mdTaskModal = 1;

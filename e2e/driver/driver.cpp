@@ -11,6 +11,10 @@
 //   e2e_driver uninstall-command COMMANDLINE FOLDER   (as the system's list of programs starts it)
 //   e2e_driver run [--in FOLDER] [--wait-children] [--window] COMMANDLINE
 //     (exit code: the program's)
+//   e2e_driver start [--in FOLDER] [--window CAPTION] COMMANDLINE   (left running)
+//   e2e_driver end PROGRAM                                          (every process of it)
+//   e2e_driver window [--in FOLDER] [--press BUTTON] [--answer TEXT OK|Cancel|...] COMMANDLINE
+//                                                   (exit code: the program's)
 //
 // Every wait is bounded in minutes and ends as soon as what it waits for has happened, so a
 // loaded machine only makes a run slower.
@@ -648,6 +652,133 @@ int Value(const std::string& key, const std::string& name) {
     return 0;
 }
 
+// The visible top-level windows of a process.
+struct ProcessWindows {
+    DWORD Process;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK ProcessWindowsProc(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<ProcessWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == s->Process && IsWindowVisible(window)) s->Found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> WindowsOfProcess(DWORD process) {
+    ProcessWindows search{process, {}};
+    EnumWindows(ProcessWindowsProc, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+bool Ended(HANDLE process) {
+    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+// Starts a program that stays, such as a wizard holding the run lock or a program of the
+// installation in use, and returns once its window with that caption is up (at once without
+// a caption). The program keeps running.
+int StartAndLeave(const std::string& command, const std::string& folder,
+                  const std::string& caption) {
+    PROCESS_INFORMATION pi{};
+    if (!StartCommand(command, folder, pi)) return 1;
+    const auto up = [&] {
+        for (HWND window : WindowsOfProcess(pi.dwProcessId))
+            if (TextOf(window) == caption) return true;
+        return false;
+    };
+    if (!caption.empty() && !WaitFor([&] { return up() || Ended(pi.hProcess); }, 300))
+        Fail("no window \"" + caption + "\"");
+    if (Ended(pi.hProcess)) Fail(command + " ended at once");
+    std::printf("started process %lu\n", static_cast<unsigned long>(pi.dwProcessId));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return failures ? 1 : 0;
+}
+
+// Ends every process whose program file is `program`, and waits until each has ended.
+int EndProgram(const std::string& program) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 1;
+    int ended = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        HANDLE process =
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                        entry.th32ProcessID);
+        if (!process) continue;
+        wchar_t path[MAX_PATH * 2];
+        DWORD size = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, path, &size) &&
+            lstrcmpiW(path, ToWideText(program).c_str()) == 0) {
+            TerminateProcess(process, 1);
+            if (WaitForSingleObject(process, 120000) != WAIT_OBJECT_0)
+                Fail(program + " did not end");
+            ++ended;
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    if (ended == 0) Fail(program + " was not running");
+    std::printf("%d ended\n", ended);
+    return failures ? 1 : 0;
+}
+
+int ButtonId(const std::string& name) {
+    const std::pair<const char*, int> ids[] = {
+        {"OK", IDOK}, {"Cancel", IDCANCEL}, {"Retry", IDRETRY}, {"Yes", IDYES}, {"No", IDNO}};
+    for (const auto& [text, id] : ids)
+        if (name == text) return id;
+    return 0;
+}
+
+// Runs a program with its window as a user would: presses a button of its window, answers
+// the message box that begins with a text, and hands back the program's exit code.
+int RunWindow(const std::string& command, const std::string& folder, const std::string& press,
+              const std::string& boxText, const std::string& boxButton) {
+    PROCESS_INFORMATION pi{};
+    if (!StartCommand(command, folder, pi)) return 100;
+    if (!press.empty()) {
+        HWND button = nullptr;
+        const auto found = [&] {
+            for (HWND window : WindowsOfProcess(pi.dwProcessId))
+                if ((button = FindChild(window, "Button", press.c_str())) != nullptr) return true;
+            return false;
+        };
+        if (WaitFor([&] { return found() || Ended(pi.hProcess); }, 300) && button)
+            Click(button);
+        else
+            Fail("no button \"" + press + "\"");
+    }
+    if (!boxText.empty()) {
+        HWND box = nullptr;
+        if (!WaitFor([&] { return (box = FindMessageBox(pi.dwProcessId)) || Ended(pi.hProcess); },
+                     300) ||
+            !box) {
+            Fail("no message box \"" + boxText + "\"");
+        } else {
+            WaitFor([&] { return !BoxText(box).empty(); }, 60);
+            const std::string text = BoxText(box);
+            std::printf("message box: %s\n", text.c_str());
+            if (text.compare(0, boxText.size(), boxText) != 0) Fail("message box \"" + text + "\"");
+            Press(box, ButtonId(boxButton));
+        }
+    }
+    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) {
+        Fail("the program did not end");
+        TerminateProcess(pi.hProcess, 100);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::printf("exit code %lu\n", static_cast<unsigned long>(code));
+    return failures ? 100 : int(code);
+}
+
 } // namespace
 
 int main() {
@@ -701,13 +832,36 @@ int main() {
         }
         if (i + 1 == args.size()) return Run(args[i], folder, waitChildren, window);
     }
+    if (args.size() >= 2 && (args[0] == "start" || args[0] == "window")) {
+        std::string folder, caption, press, boxText, boxButton;
+        size_t i = 1;
+        for (; i + 1 < args.size(); ++i) {
+            if (args[i] == "--in")
+                folder = args[++i];
+            else if (args[i] == "--window" && args[0] == "start")
+                caption = args[++i];
+            else if (args[i] == "--press" && args[0] == "window")
+                press = args[++i];
+            else if (args[i] == "--answer" && args[0] == "window" && i + 2 < args.size()) {
+                boxText = args[++i];
+                boxButton = args[++i];
+            } else
+                break;
+        }
+        if (i + 1 == args.size())
+            return args[0] == "start" ? StartAndLeave(args[i], folder, caption)
+                                      : RunWindow(args[i], folder, press, boxText, boxButton);
+    }
+    if (args.size() == 2 && args[0] == "end") return EndProgram(args[1]);
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
     if (args.size() == 3 && args[0] == "value") return Value(args[1], args[2]);
     std::fprintf(
-        stderr,
-        "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
-        "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
-        "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
-        "[--wait-children] [--window] COMMANDLINE | links STARTMENU FOLDER | value KEY NAME\n");
+        stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
+                "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
+                "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
+                "[--wait-children] [--window] COMMANDLINE | start [--in FOLDER] [--window CAPTION] "
+                "COMMANDLINE | end PROGRAM | window [--in FOLDER] [--press BUTTON] "
+                "[--answer TEXT OK|Cancel|Retry|Yes|No] COMMANDLINE | links STARTMENU FOLDER | "
+                "value KEY NAME\n");
     return 2;
 }

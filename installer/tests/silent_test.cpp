@@ -3,6 +3,7 @@
 #include "classlib/win32/shell.h"
 #include "common/appsentry.h"
 #include "common/registrykeys.h"
+#include "common/texts.h"
 #include "installer/appsentry.h"
 #include "installer/commandline.h"
 #include "installer/folderpicker.h"
@@ -13,6 +14,8 @@
 #include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
+#include "testsupport/win32/otherrun.h"
+#include "testsupport/win32/runningcopy.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +262,37 @@ TEST_F(SilentInstallTest, PayloadFaultsHaveTheirOwnCode) {
         EXPECT_FALSE(FolderExists(StartMenuPath(menuName)));
         EXPECT_EQ(Value("DisplayName"), "<no key>");
     }
+}
+
+// A re-install waits for the other run and for the folder's programs; until they are gone it
+// changes nothing.
+TEST_F(SilentInstallTest, AnotherRunOrAProgramInUseChangesNothing) {
+    const std::string folder = target / "Tarnwick 2.26";
+    ASSERT_EQ(Install(folder), setup::seInstalled) << Log();
+    // Changed by hand: a re-install that ran would put the payload's file back.
+    const std::string marker = folder + "\\doc\\man\\tarnsh.pdf";
+    WriteWholeFile(marker, "not replaced");
+
+    {
+        LockHeldElsewhere other;
+        ASSERT_TRUE(other.Taken);
+        EXPECT_EQ(Install(folder), setup::seAnotherRun);
+    }
+    EXPECT_NE(Log().find(std::string("Message: ") + tarnwick::MsgAnotherRun), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("(exit code 5)"), std::string::npos) << Log();
+    EXPECT_EQ(ReadWholeFile(marker), "not replaced");
+
+    RunningCopy program(folder + "\\bin", "tarnwin.exe");
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(Install(folder), setup::seInUse);
+    EXPECT_NE(Log().find(std::string("Question: ") + tarnwick::MsgInUse), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find(program.Path + " -> Cancel"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("(exit code 6)"), std::string::npos) << Log();
+    EXPECT_EQ(ReadWholeFile(marker), "not replaced");
+
+    program.End();
+    EXPECT_EQ(Install(folder), setup::seInstalled) << Log();
+    EXPECT_NE(ReadWholeFile(marker), "not replaced");
 }

@@ -2,15 +2,20 @@
 #include "classlib/win32/shelllink.h"
 #include "common/registrykeys.h"
 #include "common/shortcuttable.h"
+#include "common/texts.h"
+#include "common/win32/runlock.h"
 #include "uninstaller/controlids.h"
+#include "uninstaller/exitcodes.h"
 #include "uninstaller/tests/installation.h"
 
 #include "testsupport/registrysandbox.h"
+#include "testsupport/win32/runningcopy.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 using namespace registrytest;
 
@@ -117,6 +122,110 @@ TEST(UninstallExe, RemovesAnInstallationStartedFromItsFolder) {
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_EQ(GetValue(Product, "InstallPath", &type), "");
     EXPECT_EQ(GetValue(Product, "Versions", &type), ";2.20");
+}
+
+struct BoxSearch {
+    DWORD Process;
+    HWND Box;
+};
+
+BOOL CALLBACK FindBoxProc(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    if (pid != search->Process || lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    search->Box = window;
+    return FALSE;
+}
+
+// The text of the message box the process shows, once it is up (minutes at most), then the
+// button pressed; "" when no box came.
+std::string AnswerBox(DWORD process, int button) {
+    BoxSearch search{process, nullptr};
+    WaitFor(
+        [&] {
+            EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&search));
+            return search.Box != nullptr;
+        },
+        180000);
+    if (!search.Box) return "";
+    wchar_t text[2048] = {};
+    GetWindowTextW(GetDlgItem(search.Box, 0xFFFF), text, 2048);
+    SendMessageW(GetDlgItem(search.Box, button), BM_CLICK, 0, 0);
+    return FromWideText(text);
+}
+
+// Each way Uninstall.exe ends without removing anything, with its window and without: the exit
+// code, what the user was told, and the installation untouched.
+TEST(UninstallExe, ExitCodesOfTheRunsThatChangeNothing) {
+    Installation inst;
+    inst.Add("bin/a.exe");
+    ASSERT_TRUE(CopyFileW(ToWideText(HostPath(UNINSTALL_EXE)).c_str(),
+                          ToWideText(inst.folder + "\\Uninstall.exe").c_str(), FALSE));
+    inst.WriteLog({"Uninstall.exe", "bin/a.exe"});
+    inst.WriteRecord();
+
+    enum Holder { kNone, kLock, kProgram };
+    const struct Row {
+        const char* name;
+        const char* switches;
+        Holder holder;
+        int click; // the confirmation page's button pressed, 0 for none
+        int box;   // the message box's button pressed, 0 when none is expected
+        const char* told;
+        DWORD code;
+    } rows[] = {
+        {"/S, another run", "/S", kLock, 0, 0, "", uninstall::ueAnotherRun},
+        {"window, another run", "", kLock, 0, IDOK, tarnwick::MsgAnotherRun,
+         uninstall::ueAnotherRun},
+        {"/S, in use", "/S", kProgram, 0, 0, "", uninstall::ueInUse},
+        {"window, in use, Cancel", "", kProgram, UninstallId::Button1, IDCANCEL, tarnwick::MsgInUse,
+         uninstall::ueInUse},
+        {"window, No", "", kNone, UninstallId::Button2, 0, "", uninstall::ueCancelled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<tarnwick::TRunLock> lock;
+        std::unique_ptr<RunningCopy> program;
+        if (row.holder == kLock) lock = std::make_unique<tarnwick::TRunLock>();
+        if (row.holder == kProgram)
+            program = std::make_unique<RunningCopy>(inst.folder + "\\bin", "tarnwin.exe");
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::wstring command = ToWideText("\"" + inst.folder + "\\Uninstall.exe\" " + row.switches);
+        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   ToWideText(inst.folder).c_str(), &si, &pi));
+        if (row.click) {
+            HWND window = nullptr;
+            ASSERT_TRUE(
+                WaitFor([&] { return (window = FindWindowW(L"TForm1", L"Uninstall")) != nullptr; },
+                        180000));
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(row.click, BN_CLICKED), 0);
+        }
+        if (row.box) {
+            const std::string told = AnswerBox(pi.dwProcessId, row.box);
+            EXPECT_EQ(told.substr(0, std::string(row.told).size()), row.told) << told;
+            if (program) {
+                EXPECT_NE(told.find(program->Path), std::string::npos) << told;
+            }
+        }
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 180000), WAIT_OBJECT_0);
+        DWORD code = 100;
+        GetExitCodeProcess(pi.hProcess, &code);
+        EXPECT_EQ(code, row.code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        for (const char* name : {"Uninstall.exe", "bin\\a.exe", "Install.ini", "InstallLog.Txt"})
+            EXPECT_TRUE(inst.Exists(name)) << name;
+        if (program) {
+            program->End();
+            DeleteFileW(ToWideText(program->Path).c_str());
+        }
+    }
 }
 
 } // namespace

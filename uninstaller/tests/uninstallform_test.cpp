@@ -8,6 +8,7 @@
 #include "uninstaller/uninstalltexts.h"
 
 #include "testsupport/registrysandbox.h"
+#include "testsupport/win32/runningcopy.h"
 #include "testsupport/win32/scripteddialogs.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(UninstallForm, WithoutInstallIniTheFirstMessageEndsTheProgram) {
     inst.Add("bin/tool.exe");
-    Start();
+    EXPECT_EQ(Start()->ExitCode, uninstall::ueRefused);
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{
                   "Installer could not locate the configuration file (Install.ini)!\n Make sure "
@@ -174,6 +175,7 @@ TEST_F(UninstallForm, EnterPressesNoAndNothingIsChanged) {
     form->Show();
     SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(form->ExitCode, uninstall::ueCancelled);
     EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_TRUE(inst.Exists("bin\\a.exe"));
     EXPECT_TRUE(inst.Exists("InstallLog.Txt"));
@@ -226,6 +228,7 @@ TEST_F(UninstallForm, YesBuildsTheDeletionListAndRunsNPlus16Ticks) {
     EXPECT_FALSE(inst.Exists("doc"));
     EXPECT_FALSE(inst.Exists("Install.ini"));
     EXPECT_FALSE(inst.Exists("InstallLog.Txt"));
+    EXPECT_EQ(form->ExitCode, uninstall::ueStarted);
 }
 
 TEST_F(UninstallForm, FolderPassesOnRealFolders) {
@@ -396,6 +399,7 @@ TEST_F(UninstallForm, ClosingDuringTheRunStopsIt) {
     EXPECT_TRUE(inst.Exists("bin\\f199")) << "the run went on after the close box";
     EXPECT_TRUE(inst.Exists("Install.ini"));
     EXPECT_TRUE(startedScript.empty());
+    EXPECT_EQ(form->ExitCode, uninstall::ueFolderLeft);
 }
 
 TEST_F(UninstallForm, EnterDuringTheRunDoesNotStopIt) {
@@ -449,6 +453,41 @@ TEST_F(UninstallForm, AScriptThatDoesNotStartNamesTheFolderLeft) {
     EXPECT_FALSE(form->ScriptStarted);
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{uninstall::MsgRemoveFolderByHand + inst.folder});
+    EXPECT_EQ(form->ExitCode, uninstall::ueFolderLeft);
+}
+
+TEST_F(UninstallForm, AProgramRunningFromTheFolderHoldsTheRunUntilItEnds) {
+    inst.Add("bin/a.exe");
+    inst.WriteRecord();
+    inst.WriteLog({"bin/a.exe", "bin/tarnwin.exe"});
+    RunningCopy running(inst.folder + "\\bin", "tarnwin.exe");
+    ASSERT_TRUE(running.Started());
+
+    // Cancel: the program ends with nothing deleted.
+    dialogs.Answer(mrCancel);
+    TForm1* form = Start();
+    form->Button1Click();
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Buttons, mbRetryCancel);
+    EXPECT_NE(dialogs.Calls[0].Text.find(running.Path), std::string::npos) << dialogs.Calls[0].Text;
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(form->ExitCode, uninstall::ueInUse);
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_TRUE(inst.Exists("bin\\a.exe"));
+    EXPECT_TRUE(inst.Exists("Install.ini"));
+
+    // Retry once it has ended: the removal goes through.
+    Application->Reset();
+    dialogs.Calls.clear();
+    dialogs.Answer(mrRetry);
+    dialogs.OnAsk = [&](const TDialogCall&) { running.End(); };
+    form = Start();
+    form->Button1Click();
+    RunToEnd(form);
+    EXPECT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(form->ExitCode, uninstall::ueStarted);
+    EXPECT_FALSE(inst.Exists("bin"));
+    EXPECT_FALSE(inst.Exists("Install.ini"));
 }
 
 } // namespace
