@@ -63,19 +63,13 @@ check "no registry change after cancel" \
 
 stop_wine
 
-# ---- a re-installation from a damaged payload: the warning, and the good copy stays ----
+# ---- a re-installation from a damaged payload: refused before it changes anything ----
 cp "$build/payload/Tarnwick.zip" "$build/payload/Tarnwick.ini" "$dist/"
 damaged=bin/tarnsh.exe
 python3 "$here/makedamagedpayload.py" "$build/payload/Tarnwick.zip" "$dist/Tarnwick.zip" "$damaged"
-check "re-installation from a damaged payload names the entry" \
-    driver redamaged --yes-twice --warning "Could not extract $damaged: "
-check "the installed good copy of the damaged entry stays" cmp -s "$ref/$damaged" "$inst/$damaged"
+check "re-installation from a damaged payload is refused on the welcome page, exit code 4" \
+    driver redamaged --refused 'The installation files are damaged or incomplete.' --exit 4
+check "the installation stays whole" same_files
 stop_wine
-
-# ---- a payload with a damaged entry: the finished page names it in the warnings column ----
-cp "$top/installer/tests/data/badentry.zip" "$dist/Tarnwick.zip"
-printf '[Tarnwick]\r\nVersion=7.0\r\n' >"$dist/Tarnwick.ini"
-check "a damaged entry is a warning on the finished page" \
-    driver damaged --warning "Could not extract bin/tarnsh.exe: "
 
 exit $fail

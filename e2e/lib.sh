@@ -208,3 +208,14 @@ VALUES
 apps_entry_gone() {
     ! wine reg query "$appskey" >/dev/null 2>&1
 }
+
+# What an installation changes on the machine, as text to compare before and after a run:
+# the folders of C:\ and Program Files, the Start Menu's programs, the product's registry
+# key, the search path and the Apps & Features entry.
+machine_state() { # a missing key is part of the state, not a failure
+    ls -A "$WINEPREFIX/drive_c" "$WINEPREFIX/drive_c/Program Files"
+    find "$WINEPREFIX/drive_c" -maxdepth 7 -path '*/Start Menu/Programs/*' -prune -print | sort
+    { wine reg query "$prodkey" 2>/dev/null || echo "no $prodkey"; } | tr -d '\r'
+    regvalue "$envkey" Path || true
+    { wine reg query "$appskey" 2>/dev/null || echo "no $appskey"; } | tr -d '\r'
+}

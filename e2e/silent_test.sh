@@ -204,10 +204,10 @@ inst=$(unixpath "$winfolder")
 damaged=$WINEPREFIX/drive_c/damaged
 mkdir -p "$damaged"
 cp "$dist/setup.exe" "$dist/Tarnwick.ini" "$damaged/"
-check "no payload beside setup.exe: exit code 2" exits_with 2 'C:\damaged\setup.exe /S'
+check "no payload beside setup.exe: exit code 4" exits_with 4 'C:\damaged\setup.exe /S'
 head -c 3000 "$dist/Tarnwick.zip" >"$damaged/Tarnwick.zip"
-check "a payload cut short: exit code 2" \
-    exits_with 2 'C:\damaged\setup.exe /S /LOG=C:\silent-damaged.log'
+check "a payload cut short: exit code 4" \
+    exits_with 4 'C:\damaged\setup.exe /S /LOG=C:\silent-damaged.log'
 check "  the failure in the log" logged 'C:\silent-damaged.log' 'Error: '
 check "  nothing installed" nothing_left "$winfolder"
 check "Uninstall.exe /S without its record beside it: exit code 2" \
@@ -229,12 +229,9 @@ for i in range(start + info.compress_size // 3, start + info.compress_size // 3 
     data[i] ^= 0xFF
 open(path, "wb").write(data)
 PY
-check "a payload with a damaged entry: installed with warnings, exit code 1" \
-    exits_with 1 'C:\damaged\setup.exe /S /LOG=C:\silent-entry.log /D=C:\Program Files\Tarnwick Damaged'
-check "  the warning in the log" logged 'C:\silent-entry.log' 'Warning: Could not extract bin/tarnsh.exe: '
-check "  removed by its Uninstall.exe /S" \
-    exits_with 0 --wait-children '"C:\Program Files\Tarnwick Damaged\Uninstall.exe" /S'
-inst=$WINEPREFIX/drive_c/Program\ Files/Tarnwick\ Damaged
-check "  its folder gone or empty" folder_cleared
+check "a payload with a damaged entry: refused before anything is made, exit code 4" \
+    exits_with 4 'C:\damaged\setup.exe /S /LOG=C:\silent-entry.log /D=C:\Program Files\Tarnwick Damaged'
+check "  the entry named in the log" logged 'C:\silent-entry.log' 'Details: bin/tarnsh.exe is damaged'
+check "  nothing installed" nothing_left 'C:\Program Files\Tarnwick Damaged'
 
 exit $fail

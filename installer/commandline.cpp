@@ -42,6 +42,8 @@ SetupOptions ParseSetupOptions(std::string arguments) {
         std::string word = NextArgument(arguments);
         if (SameTextNoCase(word, "/S")) {
             options.Silent = true;
+        } else if (SameTextNoCase(word, "/PROGRESS")) {
+            options.Progress = true;
         } else if (Switch(word, "/M=", value)) {
             if (options.HasMenuName) fail("/M= is given twice");
             if (Trim(value).empty()) fail("/M= names no Start Menu folder");
@@ -66,7 +68,7 @@ SetupOptions ParseSetupOptions(std::string arguments) {
     if (options.HasFolder && !options.Folder.empty() &&
         tarnwick::PathFormOf(options.Folder) != tarnwick::TPathForm::pfFull)
         fail("/D= needs a full path, such as C:\\Tarnwick");
-    if (!options.LogFile.empty() && !options.Silent) fail("/LOG= needs /S");
+    if (options.Silent && options.Progress) fail("/S and /PROGRESS exclude each other");
     return options;
 }
 

@@ -10,10 +10,12 @@
 #include "common/win32/folderidentity.h"
 #include "common/win32/runningprograms.h"
 #include "installer/appsentry.h"
+#include "installer/diskspace.h"
 #include "installer/finishing.h"
 #include "installer/folderowner.h"
 #include "installer/folderrights.h"
 #include "installer/folderrules.h"
+#include "installer/payloadcheck.h"
 #include "installer/payloadsource.h"
 #include "installer/questions.h"
 #include "installer/shortcuts.h"
@@ -33,9 +35,16 @@ std::string InstallFolderOf(const std::string& folderField) {
 }
 
 TInstallRun::TInstallRun(TAbUnZipper& payload, TInstallView view, WarningSink warn)
-    : payload_(payload), view_(std::move(view)), warn_(std::move(warn)) {
+    : FreeSpace(FreeBytesFor), payload_(payload), view_(std::move(view)),
+      warn_([this, sink = std::move(warn)](const std::string& warning) {
+          ++warnings_;
+          if (sink) sink(warning);
+      }) {
     // Every entry lands below the folder with its stored path.
     payload_.SetExtractOptions({eoCreateDirs, eoRestorePath});
+    // Raised only when an archive was opened and read to its end; a failed open raises
+    // before, and leaves an archive with what it read so far.
+    payload_.OnChange = [this](TObject*) { payloadOpen_ = payload_.Archive != nullptr; };
     // A spanned payload's disk requests are asked like every other question: the wizard shows
     // the box, /S answers it.
     payload_.VolumePrompt = [](const std::string& text, const std::string& caption) {
@@ -64,6 +73,7 @@ bool TInstallRun::OpenPayload(const std::string& programFolder) {
 bool TInstallRun::OpenPayload(const std::string& programFolder, const std::string& moduleFile) {
     WizardState = wsWelcome;
     FinishPending = false;
+    payloadOpen_ = false;
     const std::string payload = programFolder + "Tarnwick.zip";
     // The payload beside the program wins; without one, the one appended to the program.
     if (!FileServices::FileExists(payload)) {
@@ -91,6 +101,8 @@ std::string TInstallRun::ProposedStartMenuName() const {
 }
 
 bool TInstallRun::Begin(const std::string& folderField, const std::string& startMenuField) {
+    StopCode = seRefused; // the rules come first
+    warnings_ = 0;
     // One spelling from here on: checked, created, recorded, and compared by Uninstall. A
     // folder that depends on the current folder or drive has none.
     const std::string typed = tarnwick::Trim(folderField);
@@ -129,10 +141,18 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
                        mtInformation, mbOK);
             return false;
         }
-        InUse = !tarnwick::ProgramsClosed(folder_); // their files would be replaced
-        if (InUse) return false;
-    } else {
-        if (MessageDlg(kCreateFolderQuestion, mtInformation, mbYesNo) != mrYes) return false;
+        if (!tarnwick::ProgramsClosed(folder_)) { // their files would be replaced
+            StopCode = seInUse;
+            return false;
+        }
+    } else if (MessageDlg(kCreateFolderQuestion, mtInformation, mbYesNo) != mrYes) {
+        StopCode = seCancelled;
+        return false;
+    }
+    // Nothing is made before the payload and the volume are known to hold.
+    if (!PayloadSound() || !RoomEnough()) return false;
+    StopCode = seRolledBack; // from here a stop is a failure, and what was made goes again
+    if (owner == TFolderOwner::foMissing) {
         if (FileServices::CreateFolder(folder_) != 0) {
             warn_("Could not create Installation directory");
             return false;
@@ -156,11 +176,38 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
     return true;
 }
 
+// Every entry tested, on the progress page, before the first folder is made.
+bool TInstallRun::PayloadSound() {
+    Show(1);
+    const auto checking = [this](const std::string& entry, uint8_t percent) {
+        if (view_.ShowStatus) view_.ShowStatus("Checking:" + entry);
+        if (view_.ShowProgress) view_.ShowProgress(percent);
+    };
+    const std::string fault = payloadOpen_ ? PayloadFault(payload_, PayloadVersion, checking)
+                                           : "the installation files could not be read";
+    Show(0);
+    if (fault.empty()) return true;
+    StopCode = sePayloadBad;
+    MessageDlg(std::string(kDamagedPayloadMessage) + "\n\nDetails: " + fault + ".", mtError, mbOK);
+    return false;
+}
+
+bool TInstallRun::RoomEnough() {
+    const std::string refusal =
+        DiskFullMessage(folder_, BytesNeeded(payload_), FreeSpace ? FreeSpace(folder_) : -1);
+    if (refusal.empty()) return true;
+    StopCode = seDiskFull;
+    MessageDlg(refusal, mtInformation, mbOK);
+    if (view_.FocusFolder) view_.FocusFolder();
+    return false;
+}
+
 bool TInstallRun::MakeStartMenuFolder(const std::string& path) {
     switch (CreateStartMenuFolder(path, warn_)) {
     case TStartMenuFolder::smCreated: rollback_.NoteFolderCreated(path); return true;
     case TStartMenuFolder::smReused: return true;
     case TStartMenuFolder::smRefused:
+        StopCode = seRefused;
         if (view_.FocusStartMenuName) view_.FocusStartMenuName();
         return false;
     case TStartMenuFolder::smFailed: break;
@@ -169,6 +216,7 @@ bool TInstallRun::MakeStartMenuFolder(const std::string& path) {
 }
 
 void TInstallRun::Extract() {
+    StopCode = seRolledBack; // unless the user cancels on the way
     extracting_ = true;
     try {
         payload_.SetBaseDirectory(folder_);
@@ -207,11 +255,18 @@ void TInstallRun::ConfigureFonts() {
 bool TInstallRun::ConfirmCancel() {
     if (MessageDlg(kCancelQuestion, mtInformation, mbYesNo) != mrYes) return false;
     // The extraction still uses the archive: the next progress report stops it.
-    if (extracting_)
+    if (extracting_) {
         WizardState = wsCancelRequested;
-    else
+        StopCode = seCancelled;
+    } else {
         payload_.CloseArchive();
+    }
     return true;
+}
+
+int TInstallRun::ExitCode() const {
+    if (WizardState != wsFinished) return StopCode;
+    return warnings_ == 0 ? seInstalled : seInstalledWithWarnings;
 }
 
 void TInstallRun::ArchiveProgress(uint8_t progress, bool& abort) {

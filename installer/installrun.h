@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/unzipper.h"
+#include "installer/exitcodes.h"
 #include "installer/rollback.h"
 #include "installer/warningsink.h"
 
@@ -23,6 +24,8 @@ struct TInstallView {
     std::function<void(const std::string& caption)> ShowStatus; // "Extracting:" and the entry
     // After a refusal that the Start Menu name can fix.
     std::function<void()> FocusStartMenuName;
+    // After a refusal that another folder can fix (not enough space there).
+    std::function<void()> FocusFolder;
 };
 
 // The installation folder the folder field names: its normal form (common/win32/
@@ -41,8 +44,12 @@ public:
     bool FinishPending = false;
     // Off for a run without a window: nobody is there to read the readme.
     bool OpenReadme = true;
-    // Begin stopped because programs ran from the folder it would replace.
-    bool InUse = false;
+    // Why the last Install click did not reach the finished page: a refusal, a bad payload,
+    // too little space, the user's No or Cancel, or a failure that was rolled back. Until the
+    // first click, a close is the user's cancel.
+    SetupExitCode StopCode = seCancelled;
+    // The free space on a folder's volume (-1: unknown); tests give their own.
+    std::function<int64_t(const std::string& folder)> FreeSpace;
 
     // Reads the payload's version and opens Tarnwick.zip in programFolder (with its trailing
     // '\'). False, after the message, when there is no payload; an unreadable one raises.
@@ -66,6 +73,11 @@ public:
     bool FontsConfigured() const { return fontsConfigured_; }
     // The close path's question outside the finished page: false when the user keeps on.
     bool ConfirmCancel();
+    // The warnings since the last Install click.
+    int Warnings() const { return warnings_; }
+    // The process's exit code for the run as it stands: installed (with or without
+    // warnings) on the finished page, else why it stopped.
+    int ExitCode() const;
 
     // The unzipper's overall-progress, entry-progress and item-failure events.
     void ArchiveProgress(uint8_t progress, bool& abort);
@@ -74,6 +86,8 @@ public:
 
 private:
     bool MakeStartMenuFolder(const std::string& path);
+    bool PayloadSound();
+    bool RoomEnough();
     void RollBack();
     void Show(int page) const;
 
@@ -86,6 +100,8 @@ private:
     bool fontsConfigured_ = false;
     int shownProgress_ = -1; // what the view shows, so that unchanged values cost nothing
     std::string shownStatus_;
+    bool payloadOpen_ = false; // opened and read to its end
+    int warnings_ = 0;
     TInstallRollback rollback_;
 };
 

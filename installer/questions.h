@@ -13,5 +13,9 @@ inline constexpr const char* kEnvironmentQuestion =
     "settings(PATH , Pelmet)?";
 inline constexpr const char* kCancelQuestion =
     "Are you sure that you want to cancel the installation?";
+// The payload failed its check; what failed follows on a line of its own.
+inline constexpr const char* kDamagedPayloadMessage =
+    "The installation files are damaged or incomplete. Nothing was changed on this computer. "
+    "Download the setup again (or copy all of its files again) and start it once more.";
 
 } // namespace setup

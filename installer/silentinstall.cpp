@@ -1,6 +1,5 @@
 #include "installer/silentinstall.h"
 
-#include "classlib/stringlist.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
 #include "classlib/win32/shell.h"
@@ -8,6 +7,7 @@
 #include "common/win32/runlock.h"
 #include "installer/installrun.h"
 #include "installer/questions.h"
+#include "installer/setuplog.h"
 
 namespace setup {
 
@@ -20,22 +20,8 @@ const char* const kYesQuestions[] = {kCreateFolderQuestion, kUpdateShortcutsQues
 
 class SilentRun {
 public:
-    explicit SilentRun(const SetupOptions& options) : options_(options) {
-        dialogs_.OnEntry = [this](const TAutoDialogEntry& e) {
-            switch (e.kind) {
-            case TAutoDialogEntry::kQuestion:
-                Log("Question: " + e.Text + " -> " + ModalResultName(e.Answer));
-                break;
-            case TAutoDialogEntry::kNotice:
-                Log("Message: " + e.Text);
-                ++problems_;
-                break;
-            case TAutoDialogEntry::kError:
-                Log("Error: " + e.Text);
-                ++problems_;
-                break;
-            }
-        };
+    explicit SilentRun(const SetupOptions& options) : options_(options), log_(options.LogFile) {
+        dialogs_.OnEntry = [this](const TAutoDialogEntry& e) { LogAnswered(log_, e); };
         // No window: the entries' captions have nowhere to go.
         payload_.OnArchiveProgress = [this](TObject*, uint8_t progress, bool& abort) {
             run_.ArchiveProgress(progress, abort);
@@ -51,18 +37,18 @@ public:
         if (!options_.Error.empty()) {
             Log("Bad command line: " + options_.Error);
             Log(kSetupUsage);
-            return End(seBadCommandLine, "bad command line");
+            return log_.End(seBadCommandLine);
         }
         tarnwick::TRunLock lock;
         if (!lock.Taken()) {
             Log(std::string("Message: ") + tarnwick::MsgAnotherRun);
-            return End(seAnotherRun, "another setup or removal of Tarnwick is running");
+            return log_.End(seAnotherRun);
         }
         run_.OpenReadme = false;
         bool opened = false;
         CallGuarded([&] { opened = run_.OpenPayload(Application->ProgramFolder()); });
         // A missing or unreadable payload: the wizard would have shown its message and ended.
-        if (!opened || problems_ > 0) return End(seRefused, "the installer could not start");
+        if (!opened || log_.Problems() > 0) return log_.End(sePayloadBad);
 
         const std::string folderField =
             options_.HasFolder ? options_.Folder : run_.ProposedFolder();
@@ -75,45 +61,33 @@ public:
         CallGuarded([&] {
             if (run_.Begin(folderField, menuField)) run_.Extract();
         });
-        if (run_.InUse) return End(seInUse, "Tarnwick is in use");
-        if (run_.WizardState != wsFinished)
-            return End(seRefused, run_.WizardState == wsWelcome ? "installation refused"
-                                                                : "installation failed");
+        if (run_.WizardState != wsFinished) return log_.End(run_.StopCode);
         CallGuarded([this] { run_.ConfigureFonts(); }); // the Close button's step
-        return problems_ + warnings_ == 0 ? End(seInstalled, "installed")
-                                          : End(seInstalledWithWarnings, "installed with warnings");
+        return log_.End(log_.Problems() + log_.Warnings() == 0 ? seInstalled
+                                                               : seInstalledWithWarnings);
     }
 
 private:
     void Log(const std::string& line) { log_.Add(line); }
 
-    int End(int code, const std::string& result) {
-        Log("Result: " + result + " (exit code " + std::to_string(code) + ")");
-        if (!options_.LogFile.empty()) {
-            try {
-                log_.SaveToFile(options_.LogFile);
-            } catch (const std::exception&) {
-                // Nowhere left to tell: the exit code still says how the run ended.
-            }
-        }
-        return code;
-    }
-
     const SetupOptions& options_;
     TAutoDialogs dialogs_{[](const std::string& text, TMsgDlgButtons buttons) {
         return SilentAnswer(text, buttons);
     }};
-    TStringList log_;
-    int problems_ = 0; // messages and failures shown in a box
-    int warnings_ = 0; // lines of the warnings column
+    TSetupLog log_;
     TAbUnZipper payload_;
-    TInstallRun run_{payload_, {}, [this](const std::string& warning) {
-                         Log("Warning: " + warning);
-                         ++warnings_;
-                     }};
+    TInstallRun run_{payload_, {}, [this](const std::string& warning) { log_.Warning(warning); }};
 };
 
 } // namespace
+
+void LogAnswered(TSetupLog& log, const TAutoDialogEntry& entry) {
+    switch (entry.kind) {
+    case TAutoDialogEntry::kQuestion: log.Question(entry.Text, entry.Answer); break;
+    case TAutoDialogEntry::kNotice: log.Message(entry.Text); break;
+    case TAutoDialogEntry::kError: log.Error(entry.Text); break;
+    }
+}
 
 int SilentAnswer(const std::string& question, unsigned buttons) {
     for (const char* yes : kYesQuestions)

@@ -18,7 +18,7 @@ TForm1::TForm1()
                  {[this](int page) { ShowPage(page); },
                   [this](uint8_t percent) { P.SetPosition(percent); },
                   [this](const std::string& caption) { Label2.SetCaption(caption); },
-                  [this] { Edit2.SetFocus(); }},
+                  [this] { Edit2.SetFocus(); }, [this] { Edit1.SetFocus(); }},
                  [this](const std::string& warning) { AddWarning(warning); }) {
     const std::pair<TWinControl*, int> ids[] = {
         {&Panel1, WizardId::Panel1},   {&Label4, WizardId::Label4}, {&Label3, WizardId::Label3},

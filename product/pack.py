@@ -7,7 +7,8 @@ The tree is staged in OUT/stage (default OUT: BUILD/payload). The programs come 
 folder: the tools from BUILD/product/bin, Uninstall.exe from BUILD/bin. The documents are made
 from the shortcut table, so every shortcut has its file. The archive is reproducible: entries in
 byte order of their names, directories before what they hold, one fixed time stamp, MS-DOS
-attributes and no extra fields. It is checked with unzip -t, and with tarnzip when it is built.
+attributes, no extra fields, and "Tarnwick VERSION" as the archive comment. It is checked with
+unzip -t, and with tarnzip when it is built.
 """
 
 import argparse
@@ -135,9 +136,11 @@ def entries(stage):
     return sorted(found, key=lambda e: e[0].encode("utf-8"))
 
 
-def build_zip(stage, path):
+def build_zip(stage, path, version):
     tmp = path + ".tmp"
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        # setup.exe holds the payload to the version it announces by this comment.
+        z.comment = ("Tarnwick %s" % version).encode("utf-8")
         for name, source in entries(stage):
             info = zipfile.ZipInfo(name, STAMP)
             info.create_system = 0  # MS-DOS: the attributes are Windows file attributes
@@ -179,7 +182,7 @@ def pack(build, out, with_uninstaller, uninstaller=None):
     machine = check_machines(stage)
 
     archive = os.path.join(out, "Tarnwick.zip")
-    build_zip(stage, archive)
+    build_zip(stage, archive, version)
     with open(os.path.join(out, "Tarnwick.ini"), "wb") as f:
         f.write(b"[Tarnwick]\r\nVersion=%s\r\n" % version.encode("ascii"))
 

@@ -3,10 +3,14 @@
 // the installer made. Exit code 0 when everything went as expected.
 //
 //   e2e_driver install SETUP.EXE [--yes-twice] [--cancel] [--warning TEXT] [--shots FOLDER]
-//                      [--folder FOLDER] [--menu NAME] [--refused TEXT]
+//                      [--folder FOLDER] [--menu NAME] [--refused TEXT] [--close]
+//                      [--args SWITCHES] [--exit CODE]
+//     (--close: closed on the welcome page, before Install; setup's exit code: CODE, else as
+//     the table gives for the run: 8 cancelled, 2 refused, 1 with a warning, 0)
 //   e2e_driver uninstall UNINSTALL.EXE [--shots FOLDER] [--enter]
 //   e2e_driver uninstall-command COMMANDLINE FOLDER   (as the system's list of programs starts it)
-//   e2e_driver run [--in FOLDER] [--wait-children] COMMANDLINE   (exit code: the program's)
+//   e2e_driver run [--in FOLDER] [--wait-children] [--window] COMMANDLINE
+//     (exit code: the program's)
 //   e2e_driver start [--in FOLDER] [--window CAPTION] COMMANDLINE   (left running)
 //   e2e_driver end PROGRAM                                          (every process of it)
 //   e2e_driver window [--in FOLDER] [--press BUTTON] [--answer TEXT OK|Cancel|...] COMMANDLINE
@@ -19,6 +23,7 @@
 #include "classlib/win32/shelllink.h"
 #include "common/shortcuttable.h"
 #include "installer/controlids.h"
+#include "installer/exitcodes.h"
 #include "installer/questions.h"
 
 #include <windows.h>
@@ -327,20 +332,29 @@ bool Start(const std::string& program, PROCESS_INFORMATION& pi) {
     return StartCommand("\"" + program + "\"", program.substr(0, program.rfind('\\')), pi);
 }
 
-// Waits for a program to end with exit code 0; one that does not end is stopped.
-void WaitForEnd(const PROCESS_INFORMATION& pi, const std::string& name, int seconds) {
+// Waits for a program to end with the expected exit code; one that does not end is stopped.
+void WaitForEnd(const PROCESS_INFORMATION& pi, const std::string& name, int seconds,
+                DWORD expected = 0) {
     if (WaitForSingleObject(pi.hProcess, DWORD(seconds) * 1000) != WAIT_OBJECT_0) {
         Fail(name + " did not end");
         TerminateProcess(pi.hProcess, 1);
     }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
-    if (code != 0) Fail(name + " ended with " + std::to_string(code));
+    if (code != expected)
+        Fail(name + " ended with " + std::to_string(code) + ", not " + std::to_string(expected));
 }
 
 struct InstallOptions {
-    bool yesTwice = false, cancel = false;
-    std::string warning, shots, folder, menu, refused;
+    bool yesTwice = false, cancel = false, close = false;
+    std::string warning, shots, folder, menu, refused, args;
+    int exitCode = -1;
+    DWORD ExpectedExit() const {
+        if (exitCode >= 0) return DWORD(exitCode);
+        if (cancel || close) return setup::seCancelled;
+        if (!refused.empty()) return setup::seRefused;
+        return warning.empty() ? setup::seInstalled : setup::seInstalledWithWarnings;
+    }
 };
 
 struct IdSearch {
@@ -371,7 +385,9 @@ int Install(const std::string& setup, const InstallOptions& o) {
     const bool yesTwice = o.yesTwice, cancel = o.cancel;
     const std::string &warning = o.warning, &shots = o.shots;
     PROCESS_INFORMATION pi{};
-    if (!Start(setup, pi)) return 1;
+    const std::string folder = setup.substr(0, setup.rfind('\\'));
+    if (!StartCommand("\"" + setup + "\"" + (o.args.empty() ? "" : " " + o.args), folder, pi))
+        return 1;
     HWND form = nullptr;
     if (!WaitFor([&] { return (form = FindWindowA("TForm1", "Tarnwick Setup")) != nullptr; },
                  300)) {
@@ -392,23 +408,37 @@ int Install(const std::string& setup, const InstallOptions& o) {
     if (!o.menu.empty()) Type(form, WizardId::Edit2, o.menu);
     Sleep(300);
     Shot(shots, "welcome", form);
+    // Closed from the welcome page, as the user would, the cancel question answered Yes.
+    auto closeFromWelcome = [&] {
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
+        WaitForEnd(pi, "setup", 300, o.ExpectedExit());
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return failures ? 1 : 0;
+    };
+    if (o.close) return closeFromWelcome();
     Click(install);
     if (!o.refused.empty()) {
         // The refusal, then the wizard closed from its welcome page.
         HWND box = nullptr;
-        if (!WaitFor([&] { return (box = FindMessageBox(pi.dwProcessId)) != nullptr; }, 300))
-            Fail("no refusal");
-        WaitFor([&] { return !BoxText(box).empty(); }, 60);
+        auto nextBox = [&] {
+            if (!WaitFor([&] { return (box = FindMessageBox(pi.dwProcessId)) != nullptr; }, 300))
+                Fail("no refusal");
+            WaitFor([&] { return !BoxText(box).empty(); }, 60);
+        };
+        nextBox();
+        // A new folder is made only once the payload and the volume are known to hold.
+        if (box && BoxText(box) == kCreateFolderQuestion) {
+            Press(box, IDYES);
+            WaitFor([&] { return !IsWindow(box); }, 60);
+            nextBox();
+        }
         if (box && BoxText(box).rfind(o.refused, 0) != 0)
             Fail("message box \"" + BoxText(box) + "\"");
         if (box) Press(box, IDOK);
         if (TextOf(install) != "Install") Fail("the wizard left its welcome page");
-        PostMessageA(form, WM_CLOSE, 0, 0);
-        AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
-        WaitForEnd(pi, "setup", 300);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        return failures ? 1 : 0;
+        return closeFromWelcome();
     }
     // The sample product is extracted in a few milliseconds, faster than Wine puts a busy
     // program's painting on the screen: the page is photographed at the end of the run.
@@ -437,7 +467,7 @@ int Install(const std::string& setup, const InstallOptions& o) {
             Fail("warnings column: \"" + warnings + "\"");
         Click(install);
     }
-    WaitForEnd(pi, "setup", 300);
+    WaitForEnd(pi, "setup", 300, o.ExpectedExit());
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return failures ? 1 : 0;
@@ -539,22 +569,24 @@ bool ShowsWindow(DWORD process) {
     return windows.Union.left != 0;
 }
 
-// Runs a command line that must show no window, as a script would, and hands back its exit
-// code. The programs it starts must end too (--wait-children) or must not exist at all.
-int Run(const std::string& command, const std::string& folder, bool waitChildren) {
+// Runs a command line that must show no window (or, with --window, must show one and end by
+// itself, no click given), as a script would, and hands back its exit code. The programs it
+// starts must end too (--wait-children) or must not exist at all.
+int Run(const std::string& command, const std::string& folder, bool waitChildren, bool window) {
     PROCESS_INFORMATION pi{};
     if (!StartCommand(command, folder, pi)) return 100;
     bool shown = false;
     for (DWORD start = GetTickCount(); WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT;) {
         if (!shown && ShowsWindow(pi.dwProcessId)) {
             shown = true;
-            Fail("the program showed a window");
+            if (!window) Fail("the program showed a window");
         }
         if (GetTickCount() - start > 300000) {
             Fail("the program did not end");
             TerminateProcess(pi.hProcess, 100);
         }
     }
+    if (window && !shown) Fail("the program showed no window");
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     if (waitChildren)
@@ -767,6 +799,9 @@ int main() {
             if (args[i] == "--folder" && more) o.folder = args[++i];
             if (args[i] == "--menu" && more) o.menu = args[++i];
             if (args[i] == "--refused" && more) o.refused = args[++i];
+            if (args[i] == "--exit" && more) o.exitCode = std::stoi(args[++i]);
+            if (args[i] == "--args" && more) o.args = args[++i];
+            if (args[i] == "--close") o.close = true;
         }
         return Install(args[1], o);
     }
@@ -783,17 +818,19 @@ int main() {
         return Uninstall("", "", false, args[1], args[2]);
     if (args.size() >= 2 && args[0] == "run") {
         std::string folder;
-        bool waitChildren = false;
+        bool waitChildren = false, window = false;
         size_t i = 1;
         for (; i + 1 < args.size(); ++i) {
             if (args[i] == "--in")
                 folder = args[++i];
             else if (args[i] == "--wait-children")
                 waitChildren = true;
+            else if (args[i] == "--window")
+                window = true;
             else
                 break;
         }
-        if (i + 1 == args.size()) return Run(args[i], folder, waitChildren);
+        if (i + 1 == args.size()) return Run(args[i], folder, waitChildren, window);
     }
     if (args.size() >= 2 && (args[0] == "start" || args[0] == "window")) {
         std::string folder, caption, press, boxText, boxButton;
@@ -818,13 +855,13 @@ int main() {
     if (args.size() == 2 && args[0] == "end") return EndProgram(args[1]);
     if (args.size() == 3 && args[0] == "links") return Links(args[1], args[2]);
     if (args.size() == 3 && args[0] == "value") return Value(args[1], args[2]);
-    std::fprintf(stderr,
-                 "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
-                 "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
-                 "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
-                 "[--wait-children] COMMANDLINE | start [--in FOLDER] [--window CAPTION] "
-                 "COMMANDLINE | end PROGRAM | window [--in FOLDER] [--press BUTTON] "
-                 "[--answer TEXT OK|Cancel|Retry|Yes|No] COMMANDLINE | links STARTMENU FOLDER | "
-                 "value KEY NAME\n");
+    std::fprintf(
+        stderr, "usage: e2e_driver install SETUP.EXE [--yes-twice] [--cancel] "
+                "[--warning TEXT] [--shots FOLDER] | uninstall UNINSTALL.EXE "
+                "[--shots FOLDER] | uninstall-command COMMANDLINE FOLDER | run [--in FOLDER] "
+                "[--wait-children] [--window] COMMANDLINE | start [--in FOLDER] [--window CAPTION] "
+                "COMMANDLINE | end PROGRAM | window [--in FOLDER] [--press BUTTON] "
+                "[--answer TEXT OK|Cancel|Retry|Yes|No] COMMANDLINE | links STARTMENU FOLDER | "
+                "value KEY NAME\n");
     return 2;
 }

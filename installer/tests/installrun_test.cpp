@@ -5,6 +5,7 @@
 #include "installer/silentinstall.h"
 
 #include "testsupport/scratch.h"
+#include "testsupport/testpaths.h"
 #include "testsupport/win32/scripteddialogs.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,18 @@ TEST(InstallRun, RefusalsTheStartMenuNameCanFixFocusIt) {
         dialogs.Answer(mrNo);  // do not update the existing shortcuts
         TAbUnZipper payload;
         std::vector<std::string> seen;
-        setup::TInstallRun run(payload,
-                               {[&](int page) { seen.push_back("page " + std::to_string(page)); },
-                                nullptr, nullptr, [&] { seen.push_back("focus"); }},
-                               [&](const std::string& warning) { seen.push_back(warning); });
+        // The pages are the payload check's, shown and left again; none stays.
+        int page = 0;
+        setup::TInstallRun run(
+            payload,
+            {[&](int p) { page = p; }, nullptr, nullptr, [&] { seen.push_back("focus"); }, nullptr},
+            [&](const std::string& warning) { seen.push_back(warning); });
         run.PayloadVersion = "2.26";
+        payload.SetFileName(testpaths::TestData("payload.zip"));
         EXPECT_FALSE(run.Begin(target / c.folder, c.menu));
         EXPECT_EQ(seen, c.focus ? std::vector<std::string>{"focus"} : std::vector<std::string>{});
         EXPECT_EQ(run.WizardState, uint32_t(setup::wsWelcome));
+        EXPECT_EQ(page, 0);
         EXPECT_FALSE(PathExists(target / "new"));
     }
     DeleteTree(StartMenuPath(menu));

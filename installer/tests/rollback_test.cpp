@@ -33,13 +33,15 @@ std::string StartMenuPath(const std::string& name) {
 }
 
 // An install run of the test payload into folder, cancelled by the user in the given archive
-// progress report; before that, atReport runs in each report with its number.
+// progress report; before that, atReport runs in each report with its number. The payload
+// extracted is zip, which takes the sound one's place after the check (a payload that goes
+// bad under the run).
 class CancelledRun {
 public:
     explicit CancelledRun(int cancelAt, std::function<void(int)> atReport = nullptr,
                           const char* zip = "payload.zip")
-        : menu_("Tarnwick rollback " + std::to_string(GetTickCount())) {
-        payload_.SetFileName(testpaths::TestData(zip));
+        : menu_("Tarnwick rollback " + std::to_string(GetTickCount())), zip_(zip) {
+        payload_.SetFileName(testpaths::TestData("payload.zip"));
         payload_.OnProcessItemFailure = [this](TObject*, TAbArchiveItem* item, TAbProcessType,
                                                TAbErrorClass errorClass, int32_t errorCode) {
             run_.ItemFailed(*item, errorClass, errorCode);
@@ -60,6 +62,7 @@ public:
         dialogs.DefaultAnswer = mrYes; // create the folder
         run_.OpenReadme = false;
         ASSERT_TRUE(run_.Begin(folder, menu_));
+        if (std::string(zip_) != "payload.zip") payload_.SetFileName(testpaths::TestData(zip_));
         run_.Extract();
         EXPECT_EQ(run_.WizardState == setup::wsFinished, finishes);
         EXPECT_EQ(PathExists(StartMenuPath(menu_)), finishes);
@@ -68,6 +71,7 @@ public:
 
 private:
     std::string menu_;
+    const char* zip_;
     TAbUnZipper payload_;
     setup::TInstallRun run_{payload_, {}, [this](const std::string& w) { Warnings.push_back(w); }};
     int reports_ = 0;

@@ -50,7 +50,9 @@ TEST(SetupCommandLine, SwitchesAndTheirMistakes) {
         {"/S /M=", true, nullptr, "", "", true},
         {"/S /M=a /M=b", true, nullptr, "b", "", true},
         {"/S /LOG=", true, nullptr, nullptr, "", true},
-        {"/LOG=C:\\x.log", false, nullptr, nullptr, "C:\\x.log", true},
+        {"/LOG=C:\\x.log", false, nullptr, nullptr, "C:\\x.log", false}, // the wizard's log
+        {"/progress /LOG=C:\\x.log", false, nullptr, nullptr, "C:\\x.log", false},
+        {"/S /PROGRESS", true, nullptr, nullptr, "", true},
         {"\"/D=C:\\T\" /S", true, "C:\\T", nullptr, "", true},
         {"S", false, nullptr, nullptr, "", true},
     };
@@ -58,6 +60,8 @@ TEST(SetupCommandLine, SwitchesAndTheirMistakes) {
         SCOPED_TRACE(c.line);
         SetupOptions o = ParseSetupOptions(c.line);
         EXPECT_EQ(o.Silent, c.silent);
+        EXPECT_EQ(o.Progress, std::string(c.line).find("PROGRESS") != std::string::npos ||
+                                  std::string(c.line).find("progress") != std::string::npos);
         EXPECT_EQ(o.HasFolder, c.folder != nullptr);
         if (c.folder) {
             EXPECT_EQ(o.Folder, c.folder);
@@ -178,7 +182,10 @@ TEST_F(SilentInstallTest, RefusalLeavesNoFolderOfTheRun) {
     EXPECT_NE(Log().find("Message: The Start Menu folder name \"bad|name\" cannot be used."),
               std::string::npos)
         << Log();
-    EXPECT_NE(Log().find("Result: installation refused (exit code 2)"), std::string::npos);
+    EXPECT_NE(Log().find("Result: refused: the folder, the Start Menu name or a newer version in "
+                         "the folder (exit code 2)"),
+              std::string::npos)
+        << Log();
     EXPECT_FALSE(FolderExists(folder));
 
     // The Start Menu step refuses after the installation folder was made for it: a file
@@ -228,6 +235,33 @@ TEST_F(SilentInstallTest, AppsEntryIsReplacedAsAWhole) {
         {"NoRepair", "1"},
     };
     for (const auto& [name, value] : expected) EXPECT_EQ(Value(name), value) << name;
+}
+
+// A payload that is missing or fails its check: its own code, the reason in the log, and
+// nothing made.
+TEST_F(SilentInstallTest, PayloadFaultsHaveTheirOwnCode) {
+    const std::string folder = target / "T";
+    struct Case {
+        const char* zip; // nullptr: none beside the program
+        const char* logged;
+    } cases[] = {
+        {nullptr, "Message: Installer could not locate the Tarnwick zip file"},
+        {"badentry.zip", "Details: bin/tarnsh.exe is damaged"},
+        {"notazip.zip", "Error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip ? c.zip : "none");
+        DeleteFileA((program / "Tarnwick.zip").c_str());
+        if (c.zip)
+            CopyFileA(testpaths::TestData(c.zip).c_str(), (program / "Tarnwick.zip").c_str(),
+                      FALSE);
+        EXPECT_EQ(Install(folder), setup::sePayloadBad);
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        EXPECT_NE(Log().find("(exit code 4)"), std::string::npos) << Log();
+        EXPECT_FALSE(FolderExists(folder));
+        EXPECT_FALSE(FolderExists(StartMenuPath(menuName)));
+        EXPECT_EQ(Value("DisplayName"), "<no key>");
+    }
 }
 
 // A re-install waits for the other run and for the folder's programs; until they are gone it

@@ -10,6 +10,7 @@
 #include "installer/folderowner.h"
 #include "installer/folderpicker.h"
 #include "installer/folderrules.h"
+#include "installer/questions.h"
 #include "installer/startmenuname.h"
 #include "installer/wizard.h"
 
@@ -288,10 +289,34 @@ TEST_F(WizardTest, InstallRunsToTheFinishedPage) {
     EXPECT_NE(log.find("\nbin/tarnsh.exe extracted "), std::string::npos) << log;
 }
 
-// A damaged entry is named in the warnings column; the others are installed.
-TEST_F(WizardTest, FailedEntryBecomesAWarning) {
+// A damaged payload is refused before anything is made, and the wizard is back on its
+// welcome page.
+TEST_F(WizardTest, ADamagedPayloadIsRefusedBeforeAnythingIsMade) {
     StartAt("badentry.zip", "2.26", target / "inst");
     dialogs.Answer(mrYes);
+    Form1->Button1.Click();
+    ASSERT_EQ(dialogs.Texts().size(), 2u);
+    EXPECT_EQ(dialogs.Texts()[1].rfind(setup::kDamagedPayloadMessage, 0), 0u);
+    EXPECT_NE(dialogs.Texts()[1].find("Details: bin/tarnsh.exe is damaged"), std::string::npos)
+        << dialogs.Texts()[1];
+    EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsWelcome));
+    EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_EQ(Form1->InstallRun.ExitCode(), setup::sePayloadBad);
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_FALSE(PathExists(target / "inst"));
+    EXPECT_FALSE(PathExists(StartMenuPath(menuName)));
+}
+
+// An entry that fails during the extraction (here the payload goes bad after its check) is
+// named in the warnings column; the others are installed.
+TEST_F(WizardTest, FailedEntryBecomesAWarning) {
+    StartAt("payload.zip", "2.26", target / "inst");
+    dialogs.Answer(mrYes);
+    // Asked right after the check: the payload changes under the run.
+    Form1->InstallRun.FreeSpace = [this](const std::string&) {
+        Form1->AbUnZipper1.SetFileName(testpaths::TestData("badentry.zip"));
+        return int64_t(-1);
+    };
     Form1->Button1.Click();
     EXPECT_EQ(Form1->InstallRun.WizardState, uint32_t(setup::wsFinished));
     ASSERT_EQ(Form1->errMemo.Lines.Count(), 1);
@@ -301,6 +326,7 @@ TEST_F(WizardTest, FailedEntryBecomesAWarning) {
         << "the entry's own failure";
     EXPECT_EQ(Form1->Width(), kWideWidth);
     EXPECT_EQ(ReadWholeFile(target / "inst\\readme.txt").size(), 460u);
+    EXPECT_EQ(Form1->InstallRun.ExitCode(), setup::seInstalledWithWarnings);
 }
 
 TEST_F(WizardTest, CancelDuringTheRunStopsTheExtraction) {
@@ -356,7 +382,11 @@ TEST_F(WizardTest, CancelInTheLastReportCancels) {
 
 TEST_F(WizardTest, FailedExtractionStaysOnTheProgressPage) {
     StartAt("payload.zip", "2.26", target / "inst");
-    Form1->AbUnZipper1.CloseArchive(); // the extraction call then fails as a whole
+    // Closed after the check: the extraction call then fails as a whole.
+    Form1->InstallRun.FreeSpace = [](const std::string&) {
+        Form1->AbUnZipper1.CloseArchive();
+        return int64_t(-1);
+    };
     dialogs.Answer(mrYes);
     Form1->Button1.Click();
     ASSERT_EQ(Warnings().size(), 2u);
