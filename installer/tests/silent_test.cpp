@@ -11,10 +11,10 @@
 #include "installer/silentinstall.h"
 #include "installer/wizard.h"
 
+#include "common/win32/tests/otherrun.h"
 #include "testsupport/registrysandbox.h"
 #include "testsupport/scratch.h"
 #include "testsupport/testpaths.h"
-#include "testsupport/win32/otherrun.h"
 #include "testsupport/win32/runningcopy.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "common/win32/runlock.h"
 
-#include "testsupport/win32/otherrun.h"
+#include "common/win32/tests/otherrun.h"
 
 #include <gtest/gtest.h>
 
