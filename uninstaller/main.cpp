@@ -24,6 +24,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return uninstall::ueAnotherRun;
     }
     Application->CreateForm(Form1);
+    if (!Application->Terminated() && Application->MainForm()) Application->MainForm()->Show();
+    while (!Application->Terminated()) Application->HandleMessage();
+    const int code = Form1->ExitCode; // read before Run frees the forms
     Application->Run();
-    return Form1->ExitCode;
+    return code;
 }
