@@ -131,7 +131,9 @@ check("an exe installer for the whole machine",
 # ---- setup's own switches: each one the manifest passes is on setup's usage line ----
 usage = joined(re.search(r"kSetupUsage\s*=((?:\s*\"(?:[^\"\\]|\\.)*\")+)\s*;",
                          text("installer/commandline.h")).group(1))
-offered = re.findall(r"\[(/[A-Z]+=?)[^\]]*\]", usage)
+# Each bracket offers one switch, or alternatives split by "|": [/S | /PROGRESS].
+offered = [m.group(1) for group in re.findall(r"\[([^\]]*)\]", usage)
+           for choice in group.split("|") for m in [re.match(r"\s*(/[A-Z]+=?)", choice)] if m]
 wanted = {"Silent": "/S", "SilentWithProgress": "/PROGRESS", "InstallLocation": "/D=",
           "Log": "/LOG="}
 switches = installer["InstallerSwitches"]
