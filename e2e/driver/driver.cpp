@@ -410,7 +410,7 @@ int Install(const std::string& setup, const InstallOptions& o) {
     Shot(shots, "welcome", form);
     // Closed from the welcome page, as the user would, the cancel question answered Yes.
     auto closeFromWelcome = [&] {
-        PostMessageA(form, WM_CLOSE, 0, 0);
+        PostMessageW(form, WM_CLOSE, 0, 0);
         AnswerBoxes(pi.dwProcessId, {kCancelQuestion});
         WaitForEnd(pi, "setup", 300, o.ExpectedExit());
         CloseHandle(pi.hThread);

@@ -1,3 +1,4 @@
+#include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/registry.h"
 #include "classlib/win32/shell.h"
@@ -251,10 +252,10 @@ TEST_F(SilentInstallTest, PayloadFaultsHaveTheirOwnCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zip ? c.zip : "none");
-        DeleteFileA((program / "Tarnwick.zip").c_str());
+        DeleteFileW(ToWideText(program / "Tarnwick.zip").c_str());
         if (c.zip)
-            CopyFileA(testpaths::TestData(c.zip).c_str(), (program / "Tarnwick.zip").c_str(),
-                      FALSE);
+            CopyFileW(ToWideText(testpaths::TestData(c.zip)).c_str(),
+                      ToWideText(program / "Tarnwick.zip").c_str(), FALSE);
         EXPECT_EQ(Install(folder), setup::sePayloadBad);
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
         EXPECT_NE(Log().find("(exit code 4)"), std::string::npos) << Log();
