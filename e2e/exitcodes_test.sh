@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # setup.exe's exit codes, one row per reason, each reached by the real program under Wine: the
 # payloads it refuses (one flipped byte, cut short, of another version, missing), a bad command
-# line, a refused folder, the wizard closed before Install, a volume too small; each leaves the
-# machine as it was. Then /PROGRESS and the wizard with /LOG=, which install.
+# line, a refused folder, the wizard closed before Install, a volume too small, a volume that
+# runs out of file names during the run (rolled back); each leaves the machine as it was. Then
+# a run with a warning, /PROGRESS and the wizard with /LOG=, which install.
 #   e2e/exitcodes_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh" "$1" "$2" exitcodes
@@ -54,24 +55,30 @@ closed_wizard() {
     wine "$build/bin/e2e_driver.exe" install 'C:\case\setup.exe' --close
 }
 
-# A volume too small for the payload: drive T: of the prefix is a tmpfs of half the payload's
-# size, mounted in a mount namespace of its own with the Wine server inside it.
-small_drive() {
-    local need size small=$work/small
-    need=$(python3 -c 'import sys, zipfile
-print(sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))' "$dist/Tarnwick.zip")
-    size=$((need / 2 / 1024 + 1))k
+# setup.exe /S /D=T:\Tarnwick with drive T: of the prefix a tmpfs mounted with OPTIONS, in a
+# mount namespace of its own with the Wine server inside it; its exit code must be CODE.
+on_tmpfs_drive() { # on_tmpfs_drive CODE OPTIONS LOG
+    local small=$work/small rc=0
     mkdir -p "$small"
     ln -sfn "$small" "$WINEPREFIX/dosdevices/t:"
     stop_wine
-    local rc=0
-    unshare -rm bash -c 'mount -t tmpfs -o "size=$2" tarnwick-small "$1" || exit 90
+    unshare -rm bash -c 'mount -t tmpfs -o "$2" tarnwick-small "$1" || exit 90
         shift 2; "$@"; rc=$?; wineserver -k >/dev/null 2>&1; exit $rc' \
-        _ "$small" "$size" bash "$top/scripts/wine-run.sh" "$build/bin/e2e_driver.exe" run \
-        --in 'C:\windows' 'C:\case\setup.exe /S /LOG=C:\logs\full.log /D=T:\Tarnwick' || rc=$?
+        _ "$small" "$2" bash "$top/scripts/wine-run.sh" "$build/bin/e2e_driver.exe" run \
+        --in 'C:\windows' "C:\\case\\setup.exe /S /LOG=C:\\logs\\$3 /D=T:\\Tarnwick" || rc=$?
     rm -f "$WINEPREFIX/dosdevices/t:"
-    [ "$rc" = 7 ] || { echo "  exit code $rc, expected 7"; return 1; }
+    [ "$rc" = "$1" ] || { echo "  exit code $rc, expected $1"; return 1; }
 }
+# A volume too small for the payload: half its size.
+small_drive() {
+    local need
+    need=$(python3 -c 'import sys, zipfile
+print(sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))' "$dist/Tarnwick.zip")
+    on_tmpfs_drive 7 "size=$((need / 2 / 1024 + 1))k" full.log
+}
+# A volume with room for the payload's bytes but for two names only, its root folder and the
+# installation folder: the install log cannot be made, once the folders of the run are.
+no_room_for_names() { on_tmpfs_drive 9 size=64m,nr_inodes=2 names.log; }
 
 #   code | what | the payload | the run | a line of its log
 rows=$(
@@ -84,6 +91,7 @@ rows=$(
 2|a folder holding the user's files|user_folder|/S /LOG=C:\logs\mine.log /D=C:\Mine|Message: The folder C:\Mine already holds files
 8|the wizard closed before Install|payload_sound|closed_wizard|
 7|a volume too small|payload_sound|small_drive|Message: There is not enough free disk space
+9|a volume that runs out of file names during the run|payload_sound|no_room_for_names|Warning: The installation was rolled back
 ROWS
 )
 while IFS='|' read -r code what prepare run line; do
@@ -97,16 +105,32 @@ while IFS='|' read -r code what prepare run line; do
     *) check "$what: exit code $code" "$run" ;;
     esac
     log=$(sed -n 's/.*LOG=C:\\logs\\\([^ ]*\).*/\1/p' <<<"$run")
-    [ "$run" != small_drive ] || log=full.log
+    case $run in small_drive) log=full.log ;; no_room_for_names) log=names.log ;; esac
     [ -z "$line" ] || check "  its log says why" logged "$log" "$line"
     [ -z "$log" ] || check "  and ends with the code" logged "$log" "(exit code $code)"
     check "  the machine as it was" same_machine "$before"
 done <<<"$rows"
 rm -rf "$WINEPREFIX/drive_c/Mine"
 
-# ---- /PROGRESS: the progress page alone, answered as /S answers, closing by itself ----
 rm -rf "$case_dir"
 payload_reference
+
+# ---- a warning that leaves the product working: the search path's key is missing, so the Bin
+# folder cannot be added; everything else installs, and the log says what was not done ----
+wine reg export "$envkey" 'C:\logs\environment.reg' /y >/dev/null
+wine reg delete "$envkey" /f >/dev/null
+check "no search-path key: installed with warnings, exit code 1" \
+    exits_with 1 'C:\dist\setup.exe /S /LOG=C:\logs\warning.log'
+check "  its log names the value it could not write" \
+    logged warning.log 'Warning: Could not write to registry.'
+check "  ..." logged warning.log 'Result: installed with warnings'
+check "  every payload file" same_files
+wine reg import 'C:\logs\environment.reg' >/dev/null
+check "  removed by Uninstall.exe /S" \
+    wine "$build/bin/e2e_driver.exe" run --wait-children "\"$winfolder\\Uninstall.exe\" /S"
+rm -rf "$inst"
+
+# ---- /PROGRESS: the progress page alone, answered as /S answers, closing by itself ----
 check "/PROGRESS: installed, exit code 0" \
     exits_with 0 --window 'C:\dist\setup.exe /PROGRESS /LOG=C:\logs\progress.log'
 check "  its log: the question /S answers, and the result" \
