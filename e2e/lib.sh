@@ -98,25 +98,14 @@ unixpath() { # unixpath 'C:\A\B' -> the file in the prefix
 
 # ---- checks of an installation and of its removal ----
 
-# The payload unpacked by unzip into $ref, and its file names in directory order in $files.
+# The payload unpacked into $ref, its file names in directory order in $files, its size in KB
+# in $payload_kb. E2E_FACTS=DIR: the host made them there already (e2e/payloadfacts.py).
 payload_reference() {
-    ref=$work/ref
-    rm -rf "$ref"
-    mkdir -p "$ref"
-    # Names as stored, in UTF-8 (unzip would recode them for the locale), times as unzip sets
-    # them: the DOS field in local time.
-    python3 - "$dist/Tarnwick.zip" "$ref" <<'PY'
-import os, sys, time, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    for i in z.infolist():
-        z.extract(i, sys.argv[2])
-        if not i.is_dir():
-            t = time.mktime(i.date_time + (0, 0, -1))
-            os.utime(os.path.join(sys.argv[2], i.filename), (t, t))
-PY
-    mapfile -t files < <(python3 -c 'import sys, zipfile
-for n in zipfile.ZipFile(sys.argv[1]).namelist():
-    if not n.endswith("/"): print(n)' "$dist/Tarnwick.zip")
+    local facts=${E2E_FACTS:-$work/facts}
+    [ -n "${E2E_FACTS:-}" ] || python3 "$here/payloadfacts.py" "$dist/Tarnwick.zip" "$facts"
+    ref=$facts/ref
+    mapfile -t files <"$facts/files.txt"
+    payload_kb=$(cat "$facts/kb.txt")
 }
 same_files() {
     local f ok=0
@@ -183,10 +172,7 @@ path_as_before() { # path_as_before VALUE: Path as VALUE, apart from a ';' the i
 }
 appskey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
 apps_entry_as_installed() { # every value of the Apps & Features entry of $winfolder
-    local kb name want got ok=0 values
-    kb=$(python3 -c 'import sys, zipfile
-print((sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()) + 1023) // 1024)' \
-        "$dist/Tarnwick.zip")
+    local name want got ok=0 values
     values=$(wine reg query "$appskey" | tr -d '\r')
     while IFS='|' read -r name want; do
         got=$(sed -n "s/^ *$name *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p" <<<"$values")
@@ -199,7 +185,7 @@ InstallLocation|REG_SZ $winfolder
 DisplayIcon|REG_SZ $winfolder\\Uninstall.exe
 UninstallString|REG_SZ "$winfolder\\Uninstall.exe"
 QuietUninstallString|REG_SZ "$winfolder\\Uninstall.exe" /S
-EstimatedSize|REG_DWORD $(printf '0x%x' "$kb")
+EstimatedSize|REG_DWORD $(printf '0x%x' "$payload_kb")
 NoModify|REG_DWORD 0x1
 NoRepair|REG_DWORD 0x1
 VALUES

@@ -2,15 +2,20 @@
 # The one-file setup (setup.exe with the payload appended), alone in its folder: it installs
 # with /S and through the wizard as setup.exe with the payload beside it does, and the
 # installation it leaves is removed as usual.
-#   e2e/onefile_test.sh BUILD_DIR SOURCE_DIR
+#   e2e/onefile_test.sh BUILD_DIR SOURCE_DIR    (E2E_DIST, E2E_IN_VM, E2E_FACTS: see e2e/lib.sh)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh" "$1" "$2" onefile
 
 onefile_dir=$WINEPREFIX/drive_c/onefile
 mkdir -p "$onefile_dir"
 onefile="Tarnwick-$version-setup.exe"
-python3 "$top/scripts/onefile.py" "$dist/setup.exe" "$dist/Tarnwick.zip" "$dist/Tarnwick.ini" \
-    "$onefile_dir/$onefile"
+# The shipped one when E2E_DIST names make dist's folder; else made here from the build's files.
+if [ -n "${E2E_DIST:-}" ]; then
+    cp "$E2E_DIST/$onefile" "$onefile_dir/"
+else
+    python3 "$top/scripts/onefile.py" "$dist/setup.exe" "$dist/Tarnwick.zip" \
+        "$dist/Tarnwick.ini" "$onefile_dir/$onefile"
+fi
 payload_reference
 
 exits_with() { # exits_with CODE [--wait-children] COMMANDLINE, from another working folder
