@@ -42,6 +42,19 @@ TAbExtractWorkers::TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*
     }
 }
 
+int TAbExtractWorkers::ThreadsFor(const std::vector<TAbZipItem*>& plan, int threads,
+                                  int64_t workPerThread) {
+    // No more workers than entries: a thread does one entry at a time.
+    const int64_t most = std::min<int64_t>(threads, int64_t(plan.size()));
+    if (workPerThread <= 0) return int(most);
+    int64_t work = 0;
+    for (const TAbZipItem* item : plan) {
+        work += std::max<int64_t>(item->GetUncompressedSize(), 0) + EntryCost;
+        if (work / workPerThread >= most) return int(most);
+    }
+    return int(work / workPerThread);
+}
+
 TAbExtractWorkers::~TAbExtractWorkers() {
     std::vector<std::string> garbage;
     {
@@ -159,7 +172,7 @@ void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
         keep = !failure && !slot.Dropped;
         slot.Folder = folder;
         slot.Temp = keep ? name : std::string();
-        Finish(slot, pending, failure);
+        Finish(slot, pending, std::move(failure));
     }
     if (!keep) FileServices::EraseFile(name);
 }
@@ -186,7 +199,7 @@ void TAbExtractWorkers::Check(TAbZipArchive& reader, TSlot& slot) {
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    Finish(slot, pending, failure);
+    Finish(slot, pending, std::move(failure));
 }
 
 void TAbExtractWorkers::Finish(TSlot& slot, std::vector<uint8_t>& progress,
@@ -274,7 +287,7 @@ void TAbExtractWorkers::Test(TObject* sender, TAbArchiveItem* item) {
     std::exception_ptr failure;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        failure = slot->Failure;
+        failure = std::move(slot->Failure); // the owner's alone from here
     }
     if (failure) std::rethrow_exception(failure);
 }
@@ -300,7 +313,8 @@ void TAbExtractWorkers::Place(TSlot& slot, TAbZipItem& item, const std::string& 
     size_t shown = 0;
     if (!Replay(slot, shown)) return Redo(shown, true, again);
     lock.lock();
-    const std::exception_ptr failure = slot.Failure;
+    // The failure is the owner's from here: no other thread touches its exception again.
+    const std::exception_ptr failure = std::move(slot.Failure);
     const std::string temp = slot.Temp;
     slot.Temp.clear();
     lock.unlock();

@@ -29,6 +29,14 @@ public:
 
     enum TMode : uint8_t { wmExtract, wmTest };
 
+    // What an entry costs beside its bytes (the system's calls that make its file), and the
+    // work that pays for one more thread, both in bytes decoded.
+    static constexpr int64_t EntryCost = 16 * 1024;
+    static constexpr int64_t DefaultWorkPerThread = 512 * 1024;
+    // The workers that pay for a plan, at most threads: none for a plan of less work than
+    // workPerThread (0: threads, whatever the work).
+    static int ThreadsFor(const std::vector<TAbZipItem*>& plan, int threads, int64_t workPerThread);
+
     // plan: the items the owner is about to extract (or test), in the order it will; an
     // encrypted item belongs to the owner, whose password dialogue it may need.
     TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*> plan, int threads,

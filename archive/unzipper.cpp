@@ -217,8 +217,9 @@ void TAbCustomUnZipper::BeginAhead(const std::vector<int>& indices, TAbExtractWo
     std::vector<TAbZipItem*> plan;
     for (int i : indices)
         if (!zip->Items(i)->GetIsEncrypted()) plan.push_back(zip->Items(i));
-    if (!plan.empty())
-        workers_ = std::make_unique<TAbExtractWorkers>(*zip, std::move(plan), threadCount_, mode);
+    const int threads = TAbExtractWorkers::ThreadsFor(plan, threadCount_, WorkPerThread);
+    if (threads > 0)
+        workers_ = std::make_unique<TAbExtractWorkers>(*zip, std::move(plan), threads, mode);
 }
 
 void TAbCustomUnZipper::EndExtractAhead() {

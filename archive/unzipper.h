@@ -155,6 +155,11 @@ public:
     // always decoded in their turn.
     void SetThreadCount(int count);
     int ThreadCount() const { return threadCount_; }
+    // The work that pays for one worker, as bytes to decode (an entry's size, plus what making
+    // its file costs, about as much as 16 KB): a run of less is done on the caller's thread
+    // alone, since starting a thread costs more than it saves. 0: ThreadCount workers whatever
+    // the work.
+    int64_t WorkPerThread = TAbExtractWorkers::DefaultWorkPerThread;
     // For a caller that extracts entries one by one with ExtractAt: the indices it is about
     // to extract, in its order, for the workers to decode ahead. The extraction functions
     // above plan their own. Ends with EndExtractAhead, the next plan, or the archive.

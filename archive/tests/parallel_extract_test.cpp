@@ -124,6 +124,7 @@ Seen Extract(const std::string& archive, int threads, const Answers& answers = {
         z.SetBaseDirectory(out);
         z.SetExtractOptions({eoCreateDirs, eoRestorePath});
         z.SetThreadCount(threads);
+        z.WorkPerThread = 0; // workers even for archives this small
         extracting = true;
         if (answers.test && answers.oneByOne.empty()) {
             z.TagItems("*.*");
