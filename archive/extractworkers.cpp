@@ -7,6 +7,7 @@
 #include "classlib/fileservices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <system_error>
 
@@ -70,6 +71,19 @@ TAbExtractWorkers::~TAbExtractWorkers() {
 }
 
 // ---- The workers ----
+
+namespace {
+// A waiting owner gets an entry's progress at most this often: each hand-off wakes a thread,
+// which costs more than a large entry's hundreds of steps are worth.
+constexpr std::chrono::milliseconds PublishEvery{10};
+
+bool Due(std::chrono::steady_clock::time_point& due) {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (now < due) return false;
+    due = now + PublishEvery;
+    return true;
+}
+} // namespace
 
 bool TAbExtractWorkers::Free(size_t position) const {
     return position < taken_ + ringSize_ && ring_[position % ringSize_].State != ssBusy;
@@ -145,9 +159,10 @@ void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
         return;
     }
     const std::string name = temp->TempFileName();
+    std::chrono::steady_clock::time_point due{};
     reader.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t percent, bool& abort) {
         pending.push_back(percent);
-        if (watched_ == &slot) {
+        if (watched_ == &slot && Due(due)) {
             std::lock_guard<std::mutex> lock(mutex_);
             slot.Tried = true;
             slot.Folder = folder;
@@ -181,10 +196,11 @@ void TAbExtractWorkers::Check(TAbZipArchive& reader, TSlot& slot) {
     std::vector<uint8_t> pending;
     std::exception_ptr failure;
     if (!slot.Cancel) {
+        std::chrono::steady_clock::time_point due{};
         reader.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t percent,
                                            bool& abort) {
             pending.push_back(percent);
-            if (watched_ == &slot) {
+            if (watched_ == &slot && Due(due)) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slot.Progress.insert(slot.Progress.end(), pending.begin(), pending.end());
                 pending.clear();
