@@ -21,7 +21,7 @@ static const char usage[] =
     "  -d DIR    folder to extract into (default: the current folder)\n"
     "  -c        writes the entries' data to standard output, one after another, and\n"
     "            nothing else (names and failures go to standard error)\n"
-    "  -j N      decodes up to N entries at once (default: the number of processors);\n"
+    "  -j N      decodes up to N entries at once (default: the processors it may use);\n"
     "            files, messages and their order are the same with any N\n"
     "  -O CP     code page of names without a Unicode record that are not UTF-8:\n"
     "            437 (default), 850, 866, 1252 or utf8\n"
