@@ -18,7 +18,6 @@ TAbExtractWorkers::TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*
     for (size_t p = 0; p < plan_.size(); p++) position_.emplace(plan_[p], p);
     const size_t workers = size_t(std::max(threads, 1));
     ringSize_ = workers * AheadPerWorker;
-    batchMax_ = AheadPerWorker / 2;
     ring_ = std::make_unique<TSlot[]>(ringSize_);
     // Each worker reads through its own stream; one that cannot open the file leaves its
     // entries to the others, or to the owner.
@@ -90,7 +89,6 @@ bool TAbExtractWorkers::Free(size_t position) const {
 }
 
 void TAbExtractWorkers::Run(TAbZipArchive& reader) {
-    std::vector<TSlot*> batch;
     std::vector<std::string> folders; // output folders this worker has found
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -101,30 +99,20 @@ void TAbExtractWorkers::Run(TAbZipArchive& reader) {
             idle_--;
             continue;
         }
-        batch.clear();
-        int64_t bytes = 0;
-        while (next_ < plan_.size() && Free(next_) && batch.size() < batchMax_) {
-            const int64_t size = std::max<int64_t>(plan_[next_]->GetUncompressedSize(), 0);
-            if (!batch.empty() && bytes + size > BatchBytes) break;
-            bytes += size;
-            TSlot& slot = ring_[next_ % ringSize_];
-            slot.Item = plan_[next_++];
-            slot.State = ssBusy;
-            slot.Dropped = slot.Tried = false;
-            slot.Cancel = false;
-            slot.Folder.clear();
-            slot.Temp.clear();
-            slot.Progress.clear();
-            slot.Failure = nullptr;
-            batch.push_back(&slot);
-        }
+        TSlot& slot = ring_[next_ % ringSize_];
+        slot.Item = plan_[next_++];
+        slot.State = ssBusy;
+        slot.Dropped = slot.Tried = false;
+        slot.Cancel = false;
+        slot.Folder.clear();
+        slot.Temp.clear();
+        slot.Progress.clear();
+        slot.Failure = nullptr;
         lock.unlock();
-        for (TSlot* slot : batch) {
-            if (mode_ == wmTest)
-                Check(reader, *slot);
-            else
-                Decode(reader, *slot, folders);
-        }
+        if (mode_ == wmTest)
+            Check(reader, slot);
+        else
+            Decode(reader, slot, folders);
         lock.lock();
     }
 }

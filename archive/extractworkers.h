@@ -23,9 +23,6 @@ public:
     // Entries ahead of the owner per worker, at most: the files on disk waiting for their turn
     // and the decoders at work together.
     static constexpr int AheadPerWorker = 8;
-    // A worker takes the next entries together while they hold less than this, so that the
-    // hand-off of small entries costs less than their decoding.
-    static constexpr int64_t BatchBytes = 256 * 1024;
 
     enum TMode : uint8_t { wmExtract, wmTest };
 
@@ -106,7 +103,6 @@ private:
     const TAbExtractOptions options_;
     const TMode mode_;
     size_t ringSize_;
-    size_t batchMax_;               // entries one worker takes at once, at most
     std::unique_ptr<TSlot[]> ring_; // plan position p lives in ring_[p % ringSize_]
     size_t next_ = 0;               // the next plan position a worker takes
     size_t taken_ = 0;              // positions before it are the owner's past

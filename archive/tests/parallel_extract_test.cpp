@@ -321,8 +321,9 @@ TEST(ParallelExtract, TestRunsAsWithOneThread) {
     EXPECT_EQ(Extract(good, manyThreads, cases[3].answers).thrown, "Process aborted by user");
 }
 
-// Entries far smaller than the batches workers take, some damaged, one refused, in a few
-// folders: extraction and a test run as with one thread, on two workers and on many.
+// Many small entries, some damaged, one refused, in a few folders, so that the workers wait
+// for free places and wake again many times: extraction and a test run as with one thread,
+// on two workers and on many.
 TEST(ParallelExtract, ManySmallEntriesAsWithOneThread) {
     ScratchDir dir;
     std::vector<Entry> entries;
