@@ -29,7 +29,7 @@ public:
     // What an entry costs beside its bytes (the system's calls that make its file), and the
     // work that pays for one more thread, both in bytes decoded.
     static constexpr int64_t EntryCost = 16 * 1024;
-    static constexpr int64_t DefaultWorkPerThread = 512 * 1024;
+    static constexpr int64_t DefaultWorkPerThread = 1024 * 1024;
     // The workers that pay for a plan, at most threads: none for a plan of less work than
     // workPerThread (0: threads, whatever the work).
     static int ThreadsFor(const std::vector<TAbZipItem*>& plan, int threads, int64_t workPerThread);
