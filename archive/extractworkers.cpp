@@ -89,7 +89,7 @@ bool TAbExtractWorkers::Free(size_t position) const {
 }
 
 void TAbExtractWorkers::Run(TAbZipArchive& reader) {
-    std::vector<std::string> folders; // output folders this worker has found
+    std::unordered_set<std::string> folders; // output folders this worker has found
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (stop_ || next_ >= plan_.size()) return;
@@ -118,7 +118,7 @@ void TAbExtractWorkers::Run(TAbZipArchive& reader) {
 }
 
 void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
-                               std::vector<std::string>& folders) {
+                               std::unordered_set<std::string>& folders) {
     TAbZipItem& item = *slot.Item;
     std::unique_ptr<TAbTempFileStream> temp;
     std::string folder;
@@ -128,10 +128,9 @@ void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
             // once found is not looked at again: one gone since refuses the temporary file,
             // and the owner does the entry itself.
             folder = AbOutputFolder(AbOutputPath(base_, item.GetFileName(), options_));
-            if (!folder.empty() &&
-                std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            if (!folder.empty() && !folders.count(folder)) {
                 if (AbDirectoryExists(folder))
-                    folders.push_back(folder);
+                    folders.insert(folder);
                 else
                     folder = base_;
             }
@@ -168,6 +167,7 @@ void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
     } catch (...) {
         failure = std::current_exception();
     }
+    reader.OnArchiveItemProgress = nullptr;
     temp.reset();
     bool keep;
     {
@@ -201,6 +201,7 @@ void TAbExtractWorkers::Check(TAbZipArchive& reader, TSlot& slot) {
         } catch (...) {
             failure = std::current_exception();
         }
+        reader.OnArchiveItemProgress = nullptr;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Finish(slot, pending, std::move(failure));

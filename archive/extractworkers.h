@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TAbExtractWorkers {
@@ -76,7 +77,7 @@ private:
 
     void Run(TAbZipArchive& reader);
     bool Free(size_t position) const;
-    void Decode(TAbZipArchive& reader, TSlot& slot, std::vector<std::string>& folders);
+    void Decode(TAbZipArchive& reader, TSlot& slot, std::unordered_set<std::string>& folders);
     void Check(TAbZipArchive& reader, TSlot& slot);
     // The end of a slot's decoding; the mutex is held.
     void Finish(TSlot& slot, std::vector<uint8_t>& progress, std::exception_ptr failure);
