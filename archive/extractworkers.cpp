@@ -7,15 +7,21 @@
 #include "classlib/fileservices.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <system_error>
 
-TAbExtractWorkers::TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*> plan, int threads)
-    : zip_(zip), plan_(std::move(plan)), base_(zip.BaseDirectory()), options_(zip.ExtractOptions) {
+TAbExtractWorkers::TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*> plan, int threads,
+                                     TMode mode)
+    : zip_(zip), plan_(std::move(plan)), base_(zip.BaseDirectory()), options_(zip.ExtractOptions),
+      mode_(mode) {
     for (size_t p = 0; p < plan_.size(); p++) position_.emplace(plan_[p], p);
-    ring_.resize(size_t(std::max(threads, 1)) * AheadPerWorker);
+    const size_t workers = size_t(std::max(threads, 1));
+    ringSize_ = workers * AheadPerWorker;
+    ring_ = std::make_unique<TSlot[]>(ringSize_);
     // Each worker reads through its own stream; one that cannot open the file leaves its
     // entries to the others, or to the owner.
-    for (int t = 0; t < threads; t++) {
+    for (size_t t = 0; t < workers; t++) {
         try {
             auto reader =
                 std::make_unique<TAbZipArchive>(zip.ArchiveName, fmOpenRead | fmShareDenyNone);
@@ -36,85 +42,123 @@ TAbExtractWorkers::TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*
     }
 }
 
+int TAbExtractWorkers::ThreadsFor(const std::vector<TAbZipItem*>& plan, int threads,
+                                  int64_t workPerThread) {
+    // No more workers than entries: a thread does one entry at a time.
+    const int64_t most = std::min<int64_t>(threads, int64_t(plan.size()));
+    if (workPerThread <= 0) return int(most);
+    int64_t work = 0;
+    for (const TAbZipItem* item : plan) {
+        work += std::max<int64_t>(item->GetUncompressedSize(), 0) + EntryCost;
+        if (work / workPerThread >= most) return int(most);
+    }
+    return int(work / workPerThread);
+}
+
 TAbExtractWorkers::~TAbExtractWorkers() {
     std::vector<std::string> garbage;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
-        for (TSlot& slot : ring_) Drop(slot, garbage);
+        for (size_t i = 0; i < ringSize_; i++) Drop(ring_[i], garbage);
         work_.notify_all();
     }
     for (std::thread& t : threads_) t.join();
-    for (TSlot& slot : ring_)
-        if (!slot.Temp.empty()) garbage.push_back(slot.Temp);
+    for (size_t i = 0; i < ringSize_; i++)
+        if (!ring_[i].Temp.empty()) garbage.push_back(ring_[i].Temp);
     for (const std::string& name : garbage) FileServices::EraseFile(name);
 }
 
 // ---- The workers ----
 
+namespace {
+// A waiting owner gets an entry's progress at most this often: each hand-off wakes a thread,
+// which costs more than a large entry's hundreds of steps are worth.
+constexpr std::chrono::milliseconds PublishEvery{10};
+
+bool Due(std::chrono::steady_clock::time_point& due) {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (now < due) return false;
+    due = now + PublishEvery;
+    return true;
+}
+} // namespace
+
+bool TAbExtractWorkers::Free(size_t position) const {
+    return position < taken_ + ringSize_ && ring_[position % ringSize_].State != ssBusy;
+}
+
 void TAbExtractWorkers::Run(TAbZipArchive& reader) {
+    std::unordered_set<std::string> folders; // output folders this worker has found
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (stop_ || next_ >= plan_.size()) return;
-        TSlot& slot = ring_[next_ % ring_.size()];
-        if (next_ >= taken_ + ring_.size() || slot.State == ssBusy) {
+        if (!Free(next_)) {
+            idle_++;
             work_.wait(lock);
+            idle_--;
             continue;
         }
+        TSlot& slot = ring_[next_ % ringSize_];
         slot.Item = plan_[next_++];
         slot.State = ssBusy;
-        slot.Dropped = slot.Cancel = slot.Tried = false;
+        slot.Dropped = slot.Tried = false;
+        slot.Cancel = false;
         slot.Folder.clear();
         slot.Temp.clear();
         slot.Progress.clear();
         slot.Failure = nullptr;
         lock.unlock();
-        Decode(reader, slot);
+        if (mode_ == wmTest)
+            Check(reader, slot);
+        else
+            Decode(reader, slot, folders);
         lock.lock();
     }
 }
 
-void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot) {
+void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
+                               std::unordered_set<std::string>& folders) {
     TAbZipItem& item = *slot.Item;
     std::unique_ptr<TAbTempFileStream> temp;
     std::string folder;
-    try {
-        // Beside the destination when its folder is there, so that a rename places the file;
-        // else in the base folder until the owner has made that folder.
-        folder = AbOutputFolder(AbOutputPath(base_, item.GetFileName(), options_));
-        if (!folder.empty() && !AbDirectoryExists(folder)) folder = base_;
-        if (!folder.empty()) temp = std::make_unique<TAbTempFileStream>(folder, false);
-    } catch (const std::exception&) {
-        // The owner meets the same failure in its own steps.
-    }
-    bool decode;
-    {
+    if (!slot.Cancel) try {
+            // Beside the destination when its folder is there, so that a rename places the
+            // file; else in the base folder until the owner has made that folder. A folder
+            // once found is not looked at again: one gone since refuses the temporary file,
+            // and the owner does the entry itself.
+            folder = AbOutputFolder(AbOutputPath(base_, item.GetFileName(), options_));
+            if (!folder.empty() && !folders.count(folder)) {
+                if (AbDirectoryExists(folder))
+                    folders.insert(folder);
+                else
+                    folder = base_;
+            }
+            if (!folder.empty()) temp = std::make_unique<TAbTempFileStream>(folder, false);
+        } catch (const std::exception&) {
+            // The owner meets the same failure in its own steps.
+        }
+    std::vector<uint8_t> pending;
+    if (!temp) {
         std::lock_guard<std::mutex> lock(mutex_);
-        slot.Tried = true;
         slot.Folder = folder;
-        decode = temp && !slot.Dropped;
-        if (decode) {
-            slot.Temp = temp->TempFileName();
-        } else {
-            slot.State = ssDone;
-            work_.notify_all();
-        }
-        done_.notify_all();
-    }
-    if (!decode) {
-        if (temp) {
-            const std::string name = temp->TempFileName();
-            temp.reset();
-            FileServices::EraseFile(name);
-        }
+        Finish(slot, pending, nullptr);
         return;
     }
-    reader.OnArchiveItemProgress = [this, &slot](TObject*, TAbArchiveItem*, uint8_t percent,
-                                                 bool& abort) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slot.Progress.push_back(percent);
-        abort = slot.Cancel || stop_;
-        done_.notify_all();
+    const std::string name = temp->TempFileName();
+    std::chrono::steady_clock::time_point due{};
+    reader.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t percent, bool& abort) {
+        pending.push_back(percent);
+        if (watched_ == &slot && Due(due)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slot.Tried = true;
+            slot.Folder = folder;
+            if (!slot.Dropped) slot.Temp = name;
+            slot.Progress.insert(slot.Progress.end(), pending.begin(), pending.end());
+            pending.clear();
+            Notify(slot);
+        }
+        abort = slot.Cancel;
     };
     std::exception_ptr failure;
     try {
@@ -123,19 +167,60 @@ void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot) {
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::string name = temp->TempFileName();
+    reader.OnArchiveItemProgress = nullptr;
     temp.reset();
     bool keep;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         keep = !failure && !slot.Dropped;
-        slot.Failure = failure;
-        slot.State = ssDone;
-        if (!keep) slot.Temp.clear();
-        done_.notify_all();
-        work_.notify_all();
+        slot.Folder = folder;
+        slot.Temp = keep ? name : std::string();
+        Finish(slot, pending, std::move(failure));
     }
     if (!keep) FileServices::EraseFile(name);
+}
+
+void TAbExtractWorkers::Check(TAbZipArchive& reader, TSlot& slot) {
+    std::vector<uint8_t> pending;
+    std::exception_ptr failure;
+    if (!slot.Cancel) {
+        std::chrono::steady_clock::time_point due{};
+        reader.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t percent,
+                                           bool& abort) {
+            pending.push_back(percent);
+            if (watched_ == &slot && Due(due)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slot.Progress.insert(slot.Progress.end(), pending.begin(), pending.end());
+                pending.clear();
+                Notify(slot);
+            }
+            abort = slot.Cancel;
+        };
+        try {
+            AbTestZipItem(&reader, slot.Item);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        reader.OnArchiveItemProgress = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Finish(slot, pending, std::move(failure));
+}
+
+void TAbExtractWorkers::Finish(TSlot& slot, std::vector<uint8_t>& progress,
+                               std::exception_ptr failure) {
+    slot.Tried = true;
+    slot.Progress.insert(slot.Progress.end(), progress.begin(), progress.end());
+    slot.Failure = std::move(failure);
+    slot.State = ssDone;
+    Notify(slot);
+    // A worker may wait for this slot when the owner has gone past it.
+    if (slot.Dropped) work_.notify_all();
+}
+
+// Wakes the owner when it waits on slot. The mutex is held.
+void TAbExtractWorkers::Notify(const TSlot& slot) {
+    if (watched_ == &slot) done_.notify_one();
 }
 
 // ---- The owner ----
@@ -157,16 +242,17 @@ TAbExtractWorkers::TSlot* TAbExtractWorkers::Claim(const TAbArchiveItem* item) {
         if (found == position_.end() || found->second < taken_) return nullptr;
         const size_t at = found->second;
         // The entries between were not confirmed, or not asked for.
-        for (size_t p = taken_; p < std::min(at, next_); p++)
-            Drop(ring_[p % ring_.size()], garbage);
+        for (size_t p = taken_; p < std::min(at, next_); p++) Drop(ring_[p % ringSize_], garbage);
+        const bool skipped = at > taken_;
         if (at >= next_) {
             // No worker has come this far: the owner does not wait for one.
             next_ = taken_ = at + 1;
         } else {
             taken_ = at;
-            slot = &ring_[at % ring_.size()];
+            slot = &ring_[at % ringSize_];
+            watched_ = slot;
         }
-        work_.notify_all();
+        if (skipped || !slot) work_.notify_all();
     }
     for (const std::string& name : garbage) FileServices::EraseFile(name);
     return slot;
@@ -177,20 +263,19 @@ void TAbExtractWorkers::Release(TSlot& slot) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Drop(slot, garbage);
+        watched_ = nullptr;
         taken_++;
-        work_.notify_all();
+        // Idle workers wait until half the ring is free, so that each wakes for several
+        // entries, not one.
+        if (idle_ > 0 && taken_ + ringSize_ - next_ >= ringSize_ / 2) work_.notify_all();
     }
     for (const std::string& name : garbage) FileServices::EraseFile(name);
 }
 
 void TAbExtractWorkers::Extract(TObject* sender, TAbArchiveItem* item, const std::string& useName) {
-    TSlot* slot = sender == &zip_ ? Claim(item) : nullptr;
+    TSlot* slot = sender == &zip_ && mode_ == wmExtract ? Claim(item) : nullptr;
     if (!slot) return AbUnzip(sender, item, useName);
-    struct Releaser {
-        TAbExtractWorkers& workers;
-        TSlot& slot;
-        ~Releaser() { workers.Release(slot); }
-    } releaser{*this, *slot};
+    TReleaser releaser{*this, *slot};
     std::string name = useName;
     if (!AbConfirmPath(zip_.BaseDirectory(), name, zip_.ExtractOptions, zip_.OnConfirmOverwrite,
                        &zip_.KnownFolders))
@@ -198,12 +283,27 @@ void TAbExtractWorkers::Extract(TObject* sender, TAbArchiveItem* item, const std
     Place(*slot, *slot->Item, name);
 }
 
+void TAbExtractWorkers::Test(TObject* sender, TAbArchiveItem* item) {
+    TSlot* slot = sender == &zip_ && mode_ == wmTest ? Claim(item) : nullptr;
+    if (!slot) return AbTestZipItem(sender, item);
+    TReleaser releaser{*this, *slot};
+    size_t shown = 0;
+    if (!Replay(*slot, shown)) return Redo(shown, true, [&] { AbTestZipItem(&zip_, slot->Item); });
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure = std::move(slot->Failure); // the owner's alone from here
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 void TAbExtractWorkers::Place(TSlot& slot, TAbZipItem& item, const std::string& name) {
+    auto again = [&] { AbUnzipToFile(zip_, item, name); };
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return slot.Tried; });
     if (slot.Temp.empty() && !slot.Failure && slot.State == ssDone) {
         lock.unlock();
-        return AbUnzipToFile(zip_, item, name);
+        return again();
     }
     const bool beside = slot.Folder == AbOutputFolder(name);
     lock.unlock();
@@ -215,40 +315,43 @@ void TAbExtractWorkers::Place(TSlot& slot, TAbZipItem& item, const std::string& 
         probe.reset();
         FileServices::EraseFile(probeName);
     }
-    // The item's progress as its decoder gave it, while it comes.
     size_t shown = 0;
-    std::vector<uint8_t> fresh;
-    for (bool finished = false; !finished;) {
-        lock.lock();
-        done_.wait(lock, [&] { return slot.State == ssDone || slot.Progress.size() > shown; });
-        fresh.assign(slot.Progress.begin() + std::ptrdiff_t(shown), slot.Progress.end());
-        finished = slot.State == ssDone;
-        lock.unlock();
-        for (uint8_t percent : fresh) {
-            bool abort = false;
-            zip_.DoProgress(percent, abort);
-            shown++;
-            if (abort) {
-                lock.lock();
-                slot.Cancel = true;
-                lock.unlock();
-                return Redo(item, name, shown, true);
-            }
-        }
-    }
+    if (!Replay(slot, shown)) return Redo(shown, true, again);
     lock.lock();
-    const std::exception_ptr failure = slot.Failure;
+    // The failure is the owner's from here: no other thread touches its exception again.
+    const std::exception_ptr failure = std::move(slot.Failure);
     const std::string temp = slot.Temp;
     slot.Temp.clear();
     lock.unlock();
     if (failure) std::rethrow_exception(failure);
     if (AbPlaceEntryFile(temp, name, item)) return;
     FileServices::EraseFile(temp);
-    Redo(item, name, shown, false);
+    Redo(shown, false, again);
 }
 
-void TAbExtractWorkers::Redo(TAbZipItem& item, const std::string& name, size_t shown,
-                             bool abortLast) {
+bool TAbExtractWorkers::Replay(TSlot& slot, size_t& shown) {
+    std::vector<uint8_t> fresh;
+    for (bool finished = false; !finished;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return slot.State == ssDone || slot.Progress.size() > shown; });
+            fresh.assign(slot.Progress.begin() + std::ptrdiff_t(shown), slot.Progress.end());
+            finished = slot.State == ssDone;
+        }
+        for (uint8_t percent : fresh) {
+            bool abort = false;
+            zip_.DoProgress(percent, abort);
+            shown++;
+            if (abort) {
+                slot.Cancel = true;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TAbExtractWorkers::Redo(size_t shown, bool abortLast, const std::function<void()>& again) {
     TAbArchiveItemProgressEvent shownTo = zip_.OnArchiveItemProgress;
     size_t seen = 0;
     zip_.OnArchiveItemProgress = [&](TObject* sender, TAbArchiveItem* i, uint8_t percent,
@@ -265,5 +368,5 @@ void TAbExtractWorkers::Redo(TAbZipItem& item, const std::string& name, size_t s
         TAbArchiveItemProgressEvent& event;
         ~Restore() { zip.OnArchiveItemProgress = std::move(event); }
     } restore{zip_, shownTo};
-    AbUnzipToFile(zip_, item, name);
+    again();
 }

@@ -191,19 +191,35 @@ void TAbCustomUnZipper::ExtractTaggedItems() {
     archive.ExtractTaggedItems();
 }
 
+void TAbCustomUnZipper::TestTaggedItems() {
+    TAbArchive& archive = OpenOrRaise();
+    BeginTestAhead(Selected([](const TAbArchiveItem& item) { return item.Tagged; }));
+    TAbAheadScope scope{*this};
+    archive.TestTaggedItems();
+}
+
 void TAbCustomUnZipper::SetThreadCount(int count) {
     threadCount_ = std::clamp(count, 1, 64);
 }
 
 void TAbCustomUnZipper::BeginExtractAhead(const std::vector<int>& indices) {
+    BeginAhead(indices, TAbExtractWorkers::wmExtract);
+}
+
+void TAbCustomUnZipper::BeginTestAhead(const std::vector<int>& indices) {
+    BeginAhead(indices, TAbExtractWorkers::wmTest);
+}
+
+void TAbCustomUnZipper::BeginAhead(const std::vector<int>& indices, TAbExtractWorkers::TMode mode) {
     workers_.reset();
     TAbZipArchive* zip = ZipArchive();
     if (threadCount_ <= 1 || !zip || zip->Spanned) return;
     std::vector<TAbZipItem*> plan;
     for (int i : indices)
         if (!zip->Items(i)->GetIsEncrypted()) plan.push_back(zip->Items(i));
-    if (!plan.empty())
-        workers_ = std::make_unique<TAbExtractWorkers>(*zip, std::move(plan), threadCount_);
+    const int threads = TAbExtractWorkers::ThreadsFor(plan, threadCount_, WorkPerThread);
+    if (threads > 0)
+        workers_ = std::make_unique<TAbExtractWorkers>(*zip, std::move(plan), threads, mode);
 }
 
 void TAbCustomUnZipper::EndExtractAhead() {
@@ -251,7 +267,12 @@ void TAbCustomUnZipper::InitArchive() {
         DoConfirmOverwrite(name, confirm);
     };
     zip->OnNeedPassword = [this](TObject* s, std::string& p) { DoNeedPassword(s, p); };
-    zip->TestHelper = [](TObject* s, TAbArchiveItem* i) { AbTestZipItem(s, i); };
+    zip->TestHelper = [this](TObject* s, TAbArchiveItem* i) {
+        if (workers_)
+            workers_->Test(s, i);
+        else
+            AbTestZipItem(s, i);
+    };
     zip->ExtractHelper = [this](TObject* s, TAbArchiveItem* i, const std::string& n) {
         if (workers_)
             workers_->Extract(s, i, n);

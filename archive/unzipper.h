@@ -137,7 +137,7 @@ public:
     void ExtractToStream(const std::string& name, TStream* stream) {
         OpenOrRaise().ExtractToStream(name, stream);
     }
-    void TestTaggedItems() { OpenOrRaise().TestTaggedItems(); }
+    void TestTaggedItems();
     void TestAt(int index) { OpenOrRaise().TestAt(index); }
     void TagItems(const std::string& mask) { OpenOrRaise().TagItems(mask); }
     void UnTagItems(const std::string& mask) { OpenOrRaise().UnTagItems(mask); }
@@ -148,16 +148,25 @@ public:
     void SetPasswordRetries(uint8_t retries);
     uint8_t PasswordRetries() const { return passwordRetries_; }
 
-    // Worker threads that decode entries into their files ahead of the one being placed,
-    // while events, questions, the log and the placing stay on the caller's thread in the
-    // archive's order. 1, the default, decodes each entry in its turn on the caller's thread.
-    // Spanned sets and encrypted entries are always decoded in their turn.
+    // Worker threads that decode entries into their files (or, in a test run, check them)
+    // ahead of the one being placed, while events, questions, the log, the placing and the
+    // failures stay on the caller's thread in the archive's order. 1, the default, decodes
+    // each entry in its turn on the caller's thread. Spanned sets and encrypted entries are
+    // always decoded in their turn.
     void SetThreadCount(int count);
     int ThreadCount() const { return threadCount_; }
+    // The work that pays for one worker, as bytes to decode (an entry's size, plus what making
+    // its file costs, about as much as 16 KB): a run of less is done on the caller's thread
+    // alone, since starting a thread costs more than it saves. 0: ThreadCount workers whatever
+    // the work.
+    int64_t WorkPerThread = TAbExtractWorkers::DefaultWorkPerThread;
     // For a caller that extracts entries one by one with ExtractAt: the indices it is about
     // to extract, in its order, for the workers to decode ahead. The extraction functions
     // above plan their own. Ends with EndExtractAhead, the next plan, or the archive.
     void BeginExtractAhead(const std::vector<int>& indices);
+    // The same for a caller that tests entries one by one with TestAt (or the archive's own
+    // TestAt); TestTaggedItems plans its own. Ends as an extraction plan ends.
+    void BeginTestAhead(const std::vector<int>& indices);
     void EndExtractAhead();
 
     TAbConfirmOverwriteEvent OnConfirmOverwrite;
@@ -174,6 +183,7 @@ protected:
 
 private:
     template <typename Select> std::vector<int> Selected(Select select) const;
+    void BeginAhead(const std::vector<int>& indices, TAbExtractWorkers::TMode mode);
 
     int threadCount_ = 1;
     std::unique_ptr<TAbExtractWorkers> workers_;

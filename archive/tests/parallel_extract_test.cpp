@@ -1,6 +1,7 @@
 // Extraction with worker threads gives what one thread gives: the same events and answers in
 // the same order, the same log, the same files with their bytes, times and modes, the same
-// failures; an abort ends the workers and leaves no temporary file.
+// failures; an abort ends the workers and leaves no temporary file. A test run with workers
+// gives the same events and failures as one thread.
 #include "archive/tests/zipbuilder.h"
 #include "archive/unzipper.h"
 #include "testsupport/testpaths.h"
@@ -45,6 +46,7 @@ struct Answers {
     std::string refuse;        // the entry whose confirmation is refused
     std::string keep;          // the file (below out) the overwrite question keeps
     std::vector<int> oneByOne; // ExtractAt on these indices, planned, instead of ExtractFiles
+    bool test = false;         // a test run: TestTaggedItems, or TestAt on oneByOne
     std::function<void(const std::string& out)> prepare;
 };
 
@@ -122,8 +124,17 @@ Seen Extract(const std::string& archive, int threads, const Answers& answers = {
         z.SetBaseDirectory(out);
         z.SetExtractOptions({eoCreateDirs, eoRestorePath});
         z.SetThreadCount(threads);
+        z.WorkPerThread = 0; // workers even for archives this small
         extracting = true;
-        if (answers.oneByOne.empty()) {
+        if (answers.test && answers.oneByOne.empty()) {
+            z.TagItems("*.*");
+            z.TestTaggedItems();
+        } else if (answers.test) {
+            // As the installer's payload check runs: the archive's own TestAt.
+            z.BeginTestAhead(answers.oneByOne);
+            for (int i : answers.oneByOne) z.Archive->TestAt(i);
+            z.EndExtractAhead();
+        } else if (answers.oneByOne.empty()) {
             z.ExtractFiles("*.*");
         } else {
             z.BeginExtractAhead(answers.oneByOne);
@@ -185,6 +196,10 @@ TEST(ParallelExtract, EveryFixtureArchiveAsWithOneThread) {
         const std::string archive = e.path().u8string();
         const Seen one = Extract(archive, 1);
         ExpectSame(one, Extract(archive, manyThreads), archive);
+        Answers test;
+        test.test = true;
+        ExpectSame(Extract(archive, 1, test), Extract(archive, manyThreads, test),
+                   "test run of " + archive);
         archives++;
         files += int(one.tree.size());
         EXPECT_FALSE(HoldsTemporaryFile(one.tree)) << archive;
@@ -267,6 +282,70 @@ TEST(ParallelExtract, DamagedEntryBetweenGoodOnesAsWithOneThread) {
                      [](const std::string& e) { return e.rfind("failure dir0/f6.txt", 0) == 0; }),
         many.events.end());
     EXPECT_EQ(many.tree.size(), 3u + 12u);
+}
+
+TEST(ParallelExtract, TestRunsAsWithOneThread) {
+    ScratchDir dir;
+    const std::string good = Twelve(dir), damaged = Twelve(dir, 6);
+    struct Case {
+        const char* what;
+        std::string archive;
+        Answers answers;
+    };
+    std::vector<Case> cases(5);
+    for (Case& c : cases) {
+        c.archive = good;
+        c.answers.test = true;
+    }
+    cases[0].what = "every entry";
+    cases[1].what = "damaged entry between good ones";
+    cases[1].archive = damaged;
+    cases[2].what = "Abort from one entry's progress";
+    cases[2].answers.abortItem = "dir2/f5.txt";
+    cases[2].answers.abortAtPercent = 40;
+    cases[3].what = "Abort from the archive progress";
+    cases[3].answers.abortAfterItems = 5;
+    cases[4].what = "planned one by one, some left out, a damaged one among them";
+    cases[4].archive = damaged;
+    cases[4].answers.oneByOne = {0, 1, 4, 6, 9, 11};
+    for (const Case& c : cases) {
+        const Seen one = Extract(c.archive, 1, c.answers);
+        ExpectSame(one, Extract(c.archive, manyThreads, c.answers), c.what);
+        EXPECT_EQ(one.tree.size(), 0u) << c.what;
+    }
+    // The cases did what they say.
+    const Seen failed = Extract(damaged, manyThreads, cases[1].answers);
+    EXPECT_EQ(std::count_if(failed.events.begin(), failed.events.end(),
+                            [](const std::string& e) { return e.rfind("failure ", 0) == 0; }),
+              1);
+    EXPECT_EQ(Extract(good, manyThreads, cases[3].answers).thrown, "Process aborted by user");
+}
+
+// Many small entries, some damaged, one refused, in a few folders, so that the workers wait
+// for free places and wake again many times: extraction and a test run as with one thread,
+// on two workers and on many.
+TEST(ParallelExtract, ManySmallEntriesAsWithOneThread) {
+    ScratchDir dir;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 300; i++) {
+        Entry e("d" + std::to_string(i % 5) + "/s" + std::to_string(i) + ".txt",
+                std::string(size_t(i * 37 % 3000), char('a' + i % 26)));
+        e.time = uint16_t(0x6000 + i);
+        e.badCrc = i % 37 == 11;
+        entries.push_back(e);
+    }
+    const std::string archive = dir.Write("small.zip", Build(entries)[0]);
+    Answers extract, test;
+    extract.refuse = "d3/s123.txt";
+    test.test = true;
+    const Seen one = Extract(archive, 1, extract), oneTest = Extract(archive, 1, test);
+    for (int threads : {2, manyThreads, 16}) {
+        const std::string what = std::to_string(threads) + " threads";
+        ExpectSame(one, Extract(archive, threads, extract), what);
+        ExpectSame(oneTest, Extract(archive, threads, test), "test run, " + what);
+    }
+    EXPECT_EQ(one.tree.size(), 5u + 300u - 8u - 1u);
+    EXPECT_FALSE(HoldsTemporaryFile(one.tree));
 }
 
 } // namespace

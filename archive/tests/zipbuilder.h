@@ -165,13 +165,10 @@ public:
         path_ = FileServices::TempFolder() + "zipreader_test_" +
                 std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) + "_" +
                 std::to_string(++serial);
-        std::filesystem::remove_all(ToNativePath(path_));
+        Remove(path_);
         std::filesystem::create_directories(ToNativePath(path_));
     }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(ToNativePath(path_), ec);
-    }
+    ~ScratchDir() { Remove(path_); }
     const std::string& Path() const { return path_; }
     // The path of a name below the folder, with the host's separator.
     std::string operator/(const std::string& name) const { return path_ + Sep() + name; }
@@ -195,6 +192,17 @@ public:
             Write(base + ext, volumes[i]);
         }
         return Write(base + ".zip", volumes.back());
+    }
+    // Removes a folder with everything in it. Windows refuses to delete a read-only file (an
+    // extracted entry's attribute), and a folder left behind would meet a later run of the
+    // same name: each file is made writable first.
+    static void Remove(const std::string& path) {
+        namespace fs = std::filesystem;
+        std::error_code ec, ignored;
+        for (fs::recursive_directory_iterator it(ToNativePath(path), ec), end; !ec && it != end;
+             it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        fs::remove_all(ToNativePath(path), ignored);
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(FsPath(path), std::ios::binary);

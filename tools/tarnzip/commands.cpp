@@ -16,6 +16,10 @@
 #include <memory>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 // Full path for the archive: the span stream wants one.
@@ -56,6 +60,16 @@ std::string EntryTime(const TAbZipItem& item) {
                   (long long)m, (long long)d, (long long)(rest / 3600), (long long)(rest / 60 % 60),
                   (long long)(rest % 60));
     return text;
+}
+
+// The processors this process may run on: one confined to two of them (taskset, a container)
+// gets two workers, not one per processor of the machine.
+int Processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return int(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 // The failures of a run and the meter that must give way to other output.
@@ -130,8 +144,13 @@ std::vector<int> SelectedEntries(const TAbUnZipper& z, const Options& options) {
 
 // Runs step(i) on each selected entry with progress on the terminal; report(i, ok) tells of
 // each entry once it is done.
+// What workers do ahead of the steps: nothing (the data go to standard output in turn), test,
+// or extract.
+enum class Ahead { none, test, extract };
+
 template <typename Step, typename Report>
-int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Step step, Report report) {
+int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Ahead ahead, Step step,
+              Report report) {
     const std::vector<int> selected = SelectedEntries(z, options);
     uint64_t totalBytes = 0;
     for (int i : selected) totalBytes += z.Items(i)->GetUncompressedSize();
@@ -144,7 +163,13 @@ int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Step step, 
                      doneEntries);
     };
     // Workers, where the command has asked for them, decode ahead in this order.
-    z.BeginExtractAhead(selected);
+    if (ahead != Ahead::none) {
+        z.SetThreadCount(options.threads > 0 ? options.threads : Processors());
+        if (ahead == Ahead::test)
+            z.BeginTestAhead(selected);
+        else
+            z.BeginExtractAhead(selected);
+    }
     for (int i : selected) {
         const int before = run.failures;
         step(i);
@@ -208,7 +233,7 @@ int TestArchive(const Options& options) {
         Options shown = options;
         shown.verbose = true;
         return EachEntry(
-            *z, shown, run, [&](int i) { z->TestAt(i); },
+            *z, shown, run, Ahead::test, [&](int i) { z->TestAt(i); },
             [&](int i, bool ok) {
                 const std::string name = z->Items(i)->GetFileName();
                 if (ok) return Printf(stdout, "OK      %s\n", name.c_str());
@@ -234,7 +259,7 @@ int ExtractArchive(const Options& options) {
             SetStdoutBinary();
             TStdoutStream out;
             const int status = EachEntry(
-                *z, options, run,
+                *z, options, run, Ahead::none,
                 [&](int i) {
                     z->ExtractToStream(z->Items(i)->GetFileName(), &out);
                     std::fflush(stdout);
@@ -249,9 +274,8 @@ int ExtractArchive(const Options& options) {
         z->SetBaseDirectory(base);
         if (options.neverOverwrite)
             z->OnConfirmOverwrite = [](std::string&, bool& confirm) { confirm = false; };
-        const unsigned processors = std::thread::hardware_concurrency();
-        z->SetThreadCount(options.threads > 0 ? options.threads : int(std::max(processors, 1u)));
         return EachEntry(
-            *z, options, run, [&](int i) { z->ExtractAt(i, std::string()); }, report);
+            *z, options, run, Ahead::extract, [&](int i) { z->ExtractAt(i, std::string()); },
+            report);
     });
 }

@@ -9,7 +9,8 @@
 
 static const char usage[] =
     "Usage: tarnzip list ARCHIVE [-O CP]\n"
-    "       tarnzip test ARCHIVE [-p PASSWORD] [-O CP] [-q | -v] [-x MASK]... [MASK ...]\n"
+    "       tarnzip test ARCHIVE [-j N] [-p PASSWORD] [-O CP] [-q | -v] [-x MASK]...\n"
+    "                    [MASK ...]\n"
     "       tarnzip extract ARCHIVE [-d DIR | -c] [-j N] [-p PASSWORD] [-n] [-O CP]\n"
     "                       [-q | -v] [-x MASK]... [MASK ...]\n"
     "\n"
@@ -20,7 +21,7 @@ static const char usage[] =
     "  -d DIR    folder to extract into (default: the current folder)\n"
     "  -c        writes the entries' data to standard output, one after another, and\n"
     "            nothing else (names and failures go to standard error)\n"
-    "  -j N      decodes up to N entries at once (default: the number of processors);\n"
+    "  -j N      decodes up to N entries at once (default: the processors it may use);\n"
     "            files, messages and their order are the same with any N\n"
     "  -O CP     code page of names without a Unicode record that are not UTF-8:\n"
     "            437 (default), 850, 866, 1252 or utf8\n"
@@ -80,7 +81,6 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != '\0' || n < 1 || n > 64)
                 return UsageError("-j takes a number of threads from 1 to 64");
             options.threads = int(n);
-            extractOnly = true;
         } else if (arg == "-O") {
             if (i + 1 >= count) return UsageError("option -O needs a value");
             std::string cp = args[++i];

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tarnzip extract -j 1 and -j 4 give the same: exit status, standard output and error, and the
-# extracted tree (names, bytes, sizes, modes, times).
+# extracted tree (names, bytes, sizes, modes, times); tarnzip test -j 1 and -j 4 the same
+# status and output.
 # Usage: threads_test.sh TARNZIP SOURCE_DIR ARCHIVE... (a TARNZIP ending in .exe runs under wine64)
 set -u
 tarnzip=$(realpath "$1")
@@ -48,6 +49,14 @@ for archive in "${archives[@]}"; do
             { echo "FAIL: $archive: $part differs"; diff "one.$part" "many.$part" | head; failed=1; }
     done
     diff -r one many >/dev/null || { echo "FAIL: $archive: bytes differ"; failed=1; }
+    for threads in 1 4; do
+        run test "$archive" -v -j "$threads" >"test$threads.out" 2>"test$threads.err" </dev/null
+        echo $? >"test$threads.status"
+    done
+    for part in status out err; do
+        cmp -s "test1.$part" "test4.$part" ||
+            { echo "FAIL: $archive: test $part differs"; diff "test1.$part" "test4.$part" | head; failed=1; }
+    done
 done
 [ $extracted = 1 ] || { echo "FAIL: no archive extracted anything"; cat one.err; failed=1; }
 exit $failed
