@@ -111,16 +111,43 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     return longest;
 }
 
-void AbDfPairLiterals(uint32_t* table, int rootBits) {
+void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int count,
+                      const uint16_t* codes) {
     using namespace AbDf;
-    // The second code starts at index i >> len, below i for every i but 0, which reads itself
-    // before it writes: walking down, every entry read is still a single one.
-    for (uint32_t i = 1u << rootBits; i-- > 0;) {
-        const uint32_t e = table[i];
-        if (!(e & Literal)) continue;
-        const uint32_t second = table[i >> Bits(e)];
-        if (!(second & Literal) || Bits(e) + Bits(second) > uint32_t(rootBits)) continue;
-        table[i] = e + Bits(second) + (Pair | Value(second) << 24);
+    // The literals that leave room in the root for another, by code length, with their single
+    // entries as the builder left them (a pair may overwrite a single's own index later).
+    const int literals = count < 256 ? count : 256;
+    int start[AbDfRootBits + 1] = {};
+    for (int s = 0; s < literals; ++s)
+        if (lengths[s] != 0 && lengths[s] < rootBits) ++start[lengths[s]];
+    int total = 0;
+    for (int len = 1; len < rootBits; ++len) {
+        const int n = start[len];
+        start[len] = total;
+        total += n;
+    }
+    start[rootBits] = total;
+    uint8_t order[256];
+    uint32_t single[256];
+    int at[AbDfRootBits + 1];
+    std::copy(start, start + rootBits + 1, at);
+    for (int s = 0; s < literals; ++s)
+        if (lengths[s] != 0 && lengths[s] < rootBits) {
+            order[at[lengths[s]]] = static_cast<uint8_t>(s);
+            single[at[lengths[s]]++] = table[codes[s]];
+        }
+    // Each pair fills the root entries whose low bits are the first code, then the second.
+    const uint32_t root = 1u << rootBits;
+    for (int i = 0; i < total; ++i) {
+        const uint32_t a = order[i], la = lengths[a];
+        for (uint32_t lb = 1; la + lb <= uint32_t(rootBits); ++lb)
+            for (int k = start[lb]; k < start[lb + 1]; ++k) {
+                const uint32_t b = order[k];
+                const uint32_t e = single[i] + lb + (Pair | b << 24);
+                for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root;
+                     j += 1u << (la + lb))
+                    table[j] = e;
+            }
     }
 }
 

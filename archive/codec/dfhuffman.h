@@ -75,8 +75,10 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
                    uint32_t* table, uint32_t capacity, uint16_t* codes = nullptr);
 
 // Turns the root entries of a literal/length table whose root takes rootBits bits into pairs
-// wherever a literal's code and the next literal's code fit the root together.
-void AbDfPairLiterals(uint32_t* table, int rootBits);
+// wherever a literal's code and the next literal's code fit the root together; lengths and
+// codes are those the table was built from (codes as AbDfBuildTable gives them).
+void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int count,
+                      const uint16_t* codes);
 
 // The codes the inflater reads, each with what its symbols mean.
 enum TAbDfCode { dcCodeLengths, dcLiterals, dcDistances };
@@ -96,8 +98,10 @@ public:
                                   static_cast<uint32_t>(FEntries.size()), codes);
     }
     void Build(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64) {
-        Build(lengths, count, AbDfSymbolEntries(code, deflate64));
-        if (code == dcLiterals) AbDfPairLiterals(FEntries.data(), RootBits);
+        if (code != dcLiterals) return Build(lengths, count, AbDfSymbolEntries(code, deflate64));
+        uint16_t codes[288];
+        Build(lengths, count, AbDfSymbolEntries(code, deflate64), codes);
+        AbDfPairLiterals(FEntries.data(), RootBits, lengths, count, codes);
     }
     // The longest code present (0 when there is none).
     int LongestCode() const { return FLongest; }
