@@ -44,6 +44,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace {
 
 constexpr int MaxLitDistCodes = 286 + 32;
@@ -73,6 +77,17 @@ inline void CopyWord16(uint8_t* to, const uint8_t* from) {
 }
 inline void CopyWord8(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 8);
+}
+
+// Two bytes, the low one first.
+inline void Store16(uint8_t* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+#else
+    const uint16_t h = static_cast<uint16_t>(v);
+    std::memcpy(p, &h, 2);
+#endif
 }
 
 inline uint64_t Load64(const uint8_t* p) {
@@ -138,10 +153,12 @@ static_assert(TAbDfOutputWindow::CopySlack >= LiteralsPerRefill * LiteralStore);
 } // namespace fast
 
 // The fast loop, straight into the window's buffer. Returns true at the end of the block, false
-// when fewer than fast::Margin bytes of buffered input remain.
+// when fewer than fast::Margin bytes of buffered input remain. Inlined into the copies below,
+// each compiled for its processors.
 template <bool Deflate64>
-bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-                const TAbDfCodeTable& D, bool haveDistances) {
+__attribute__((always_inline)) inline bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out,
+                                                      const TAbDfCodeTable& L,
+                                                      const TAbDfCodeTable& D, bool haveDistances) {
     using namespace AbDf;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
@@ -177,8 +194,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     };
     // One literal or a pair: both bytes are stored, the pointer moves by one or two.
     auto put = [&](uint32_t e) {
-        op[0] = static_cast<uint8_t>(e >> 16);
-        op[1] = static_cast<uint8_t>(e >> 24);
+        Store16(op, e >> 16);
         op += 1 + ((e & Pair) >> 12);
     };
 
@@ -340,17 +356,46 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     return false;
 }
 
-// The fast loop is inlined here. Its speed moved by a few percent with where the linker happened
-// to place it, so it starts on a cache line.
-__attribute__((aligned(64))) void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out,
-                                             const TAbDfCodeTable& L, const TAbDfCodeTable& D,
-                                             bool deflate64) {
+// The fast loop's copies. Their speed moved by a few percent with where the linker happened to
+// place them, so each starts on a cache line.
+__attribute__((aligned(64))) bool DecodeFastPlain(TAbDfInBitStream& in, TAbDfOutputWindow& out,
+                                                  const TAbDfCodeTable& L, const TAbDfCodeTable& D,
+                                                  bool haveDistances, bool deflate64) {
+    return deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
+                     : DecodeFast<false>(in, out, L, D, haveDistances);
+}
+
+// x86 processors with BMI2 shift by a count in any register and mask to a count of bits in one
+// instruction each, which every symbol takes several of: a copy for them, chosen at run time.
+#if defined(__i386__) || defined(__x86_64__)
+#define AB_INFLATE_BMI2 1
+bool HasBmi2() {
+    unsigned a, b, c, d;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2) != 0;
+}
+
+__attribute__((aligned(64), target("bmi2"))) bool
+DecodeFastBmi2(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+               const TAbDfCodeTable& D, bool haveDistances, bool deflate64) {
+    return deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
+                     : DecodeFast<false>(in, out, L, D, haveDistances);
+}
+#else
+#define AB_INFLATE_BMI2 0
+#endif
+
+void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+                const TAbDfCodeTable& D, bool deflate64) {
+#if AB_INFLATE_BMI2
+    static const bool bmi2 = HasBmi2();
+    const auto decodeFast = bmi2 ? DecodeFastBmi2 : DecodeFastPlain;
+#else
+    const auto decodeFast = DecodeFastPlain;
+#endif
     const bool fast = out.PartSize() == 0;
     const bool haveDistances = D.LongestCode() > 0;
     for (;;) {
-        if (fast && (deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
-                               : DecodeFast<false>(in, out, L, D, haveDistances)))
-            return;
+        if (fast && decodeFast(in, out, L, D, haveDistances, deflate64)) return;
         if (DecodeSlow(in, out, L, D, deflate64)) return;
     }
 }
