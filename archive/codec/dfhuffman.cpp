@@ -193,8 +193,9 @@ struct FixedLengths {
 };
 constexpr FixedLengths kFixed;
 
-TAbDfCodeTable MakeFixed(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64) {
-    TAbDfCodeTable t(AbDfTableBound(count, AbDfRootBits, FixedLongest));
+template <class Table>
+Table MakeFixed(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64, int rootBits) {
+    Table t(AbDfTableBound(count, rootBits, FixedLongest));
     t.Build(lengths, count, code, deflate64);
     return t;
 }
@@ -218,14 +219,18 @@ const uint32_t* AbDfSymbolEntries(TAbDfCode code, bool deflate64) {
 }
 
 const TAbDfCodeTable& AbFixedLiteralTable(bool deflate64) {
-    static const TAbDfCodeTable plain = MakeFixed(kFixed.literals, 288, dcLiterals, false);
-    static const TAbDfCodeTable wide = MakeFixed(kFixed.literals, 288, dcLiterals, true);
+    static const TAbDfCodeTable plain =
+        MakeFixed<TAbDfCodeTable>(kFixed.literals, 288, dcLiterals, false, AbDfRootBits);
+    static const TAbDfCodeTable wide =
+        MakeFixed<TAbDfCodeTable>(kFixed.literals, 288, dcLiterals, true, AbDfRootBits);
     return deflate64 ? wide : plain;
 }
 
-const TAbDfCodeTable& AbFixedDistanceTable(bool deflate64) {
-    static const TAbDfCodeTable plain = MakeFixed(kFixed.distances, 32, dcDistances, false);
-    static const TAbDfCodeTable wide = MakeFixed(kFixed.distances, 32, dcDistances, true);
+const TAbDfDistanceTable& AbFixedDistanceTable(bool deflate64) {
+    static const TAbDfDistanceTable plain = MakeFixed<TAbDfDistanceTable>(
+        kFixed.distances, 32, dcDistances, false, AbDfDistanceRootBits);
+    static const TAbDfDistanceTable wide = MakeFixed<TAbDfDistanceTable>(
+        kFixed.distances, 32, dcDistances, true, AbDfDistanceRootBits);
     return deflate64 ? wide : plain;
 }
 

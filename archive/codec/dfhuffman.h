@@ -43,7 +43,9 @@ inline uint32_t Extra(uint32_t e, uint64_t bits) {
 
 // Bits the root level of the literal/length and distance tables takes, whatever the longest
 // code, so that the fast loop indexes it with a constant mask; shorter codes' entries repeat.
+// Distance codes are mostly short: a small root is rebuilt quickly and stays in the cache.
 constexpr int AbDfRootBits = 11;
+constexpr int AbDfDistanceRootBits = 8;
 
 // Entries a table may need at worst: the root, and one second-level table of
 // 2^(longest - root) entries for each root entry that codes longer than the root reach. Those
@@ -61,7 +63,7 @@ constexpr uint32_t AbDfDistanceEntries = 2304;
 constexpr int AbDfCodeLengthRootBits = 7;
 constexpr uint32_t AbDfCodeLengthEntries = 128;
 static_assert(AbDfLiteralEntries == AbDfTableBound(286, AbDfRootBits, 15));
-static_assert(AbDfDistanceEntries == AbDfTableBound(32, AbDfRootBits, 15));
+static_assert(AbDfDistanceEntries == AbDfTableBound(32, AbDfDistanceRootBits, 15));
 static_assert(AbDfCodeLengthEntries == AbDfTableBound(19, AbDfCodeLengthRootBits, 7));
 // A link's offset is an entry's value.
 static_assert(AbDfLiteralEntries <= 0x10000);
@@ -124,11 +126,12 @@ private:
 
 // The inflater's tables.
 using TAbDfCodeTable = TAbDfDecodeTable<AbDfRootBits>;
+using TAbDfDistanceTable = TAbDfDecodeTable<AbDfDistanceRootBits>;
 using TAbDfCodeLengthTable = TAbDfDecodeTable<AbDfCodeLengthRootBits>;
 
 // Fixed-code tables of block type 1, for deflate and for deflate64, built once on first use.
 const TAbDfCodeTable& AbFixedLiteralTable(bool deflate64);
-const TAbDfCodeTable& AbFixedDistanceTable(bool deflate64);
+const TAbDfDistanceTable& AbFixedDistanceTable(bool deflate64);
 
 enum TAbDfHuffmanUsage { huEncoding, huDecoding, huBoth };
 

@@ -68,7 +68,8 @@ const char* const kBadDiscard =
 // Tables of dynamic blocks, rebuilt in place block after block.
 struct DynamicTrees {
     TAbDfCodeLengthTable codeLengths{AbDfCodeLengthEntries};
-    TAbDfCodeTable literals{AbDfLiteralEntries}, distances{AbDfDistanceEntries};
+    TAbDfCodeTable literals{AbDfLiteralEntries};
+    TAbDfDistanceTable distances{AbDfDistanceEntries};
     uint8_t lengths[MaxLitDistCodes];
 };
 
@@ -97,6 +98,13 @@ inline uint64_t Load64(const uint8_t* p) {
     v = __builtin_bswap64(v);
 #endif
     return v;
+}
+
+// AbDf::Extra for the fast loop's length and distance entries, whose bits to consume are below
+// fast::MaxEntryBits and whose flags above the code length are clear: the masks are left to
+// what the shifts do anyway, so that with BMI2 it takes three instructions.
+inline uint32_t ExtraBits(uint32_t e, uint64_t saved) {
+    return static_cast<uint32_t>((saved & ((uint64_t(1) << (e & 0xFF)) - 1)) >> ((e >> 8) & 63));
 }
 
 // The fast loop's bounds. Each is a sum over what one pass of the loop may do; when the loop
@@ -135,6 +143,7 @@ constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Table entries count code and extra bits together in a byte; the extra bits' value is
 // taken from the low 32 bits.
 static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
+constexpr unsigned MaxEntryBits = 31;
 // Output written past the write point checked at the top of a pass: two literal entries before
 // a match (two pairs at most; the stores of a pass without a match reach no further than
 // three entries, 6 bytes), and the match copies' overrun past the match's end, which itself lies
@@ -156,9 +165,9 @@ static_assert(TAbDfOutputWindow::CopySlack >= LiteralsPerRefill * LiteralStore);
 // when fewer than fast::Margin bytes of buffered input remain. Inlined into the copies below,
 // each compiled for its processors.
 template <bool Deflate64>
-__attribute__((always_inline)) inline bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out,
-                                                      const TAbDfCodeTable& L,
-                                                      const TAbDfCodeTable& D, bool haveDistances) {
+__attribute__((always_inline)) inline bool
+DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+           const TAbDfDistanceTable& D, bool haveDistances) {
     using namespace AbDf;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
@@ -171,7 +180,7 @@ __attribute__((always_inline)) inline bool DecodeFast(TAbDfInBitStream& in, TAbD
     // reload members after each one.
     const uint32_t* const lit = L.Entries();
     const uint32_t* const dist = D.Entries();
-    constexpr uint32_t litMask = TAbDfCodeTable::Mask, distMask = TAbDfCodeTable::Mask;
+    constexpr uint32_t litMask = TAbDfCodeTable::Mask, distMask = TAbDfDistanceTable::Mask;
     uint8_t* window = out.Buffer();
     uint8_t* opEnd = window + out.WritePoint();
     uint8_t* op = window + out.Current();
@@ -263,11 +272,11 @@ __attribute__((always_inline)) inline bool DecodeFast(TAbDfInBitStream& in, TAbD
                 break;
             }
         }
-        const uint32_t length = Value(e) + Extra(e, saved);
+        const uint32_t length = Value(e) + ExtraBits(e, saved);
         if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
         if (e & (Link | Invalid)) {
-            if (e & Link) e = TAbDfCodeTable::Follow(dist, e, bits);
+            if (e & Link) e = TAbDfDistanceTable::Follow(dist, e, bits);
             if (e & Invalid) {
                 // What the symbol-wise path reports for the same code; without distance codes
                 // every entry is invalid.
@@ -279,7 +288,7 @@ __attribute__((always_inline)) inline bool DecodeFast(TAbDfInBitStream& in, TAbD
         }
         saved = bits;
         consume(e);
-        const uint32_t distance = Value(e) + Extra(e, saved);
+        const uint32_t distance = Value(e) + ExtraBits(e, saved);
         // The next pass's entry, looked up before the copy.
         refill();
         e = lit[bits & litMask];
@@ -330,7 +339,7 @@ __attribute__((always_inline)) inline bool DecodeFast(TAbDfInBitStream& in, TAbD
 
 // One symbol through the bit-wise reader; true at the end of the block.
 bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-                const TAbDfCodeTable& D, bool deflate64) {
+                const TAbDfDistanceTable& D, bool deflate64) {
     using namespace AbDf;
     uint32_t peeked = in.PeekBits(L.LongestCode() + (deflate64 ? 16 : 5));
     uint32_t e = L.Lookup(peeked);
@@ -359,8 +368,9 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
 // The fast loop's copies. Their speed moved by a few percent with where the linker happened to
 // place them, so each starts on a cache line.
 __attribute__((aligned(64))) bool DecodeFastPlain(TAbDfInBitStream& in, TAbDfOutputWindow& out,
-                                                  const TAbDfCodeTable& L, const TAbDfCodeTable& D,
-                                                  bool haveDistances, bool deflate64) {
+                                                  const TAbDfCodeTable& L,
+                                                  const TAbDfDistanceTable& D, bool haveDistances,
+                                                  bool deflate64) {
     return deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
                      : DecodeFast<false>(in, out, L, D, haveDistances);
 }
@@ -376,7 +386,7 @@ bool HasBmi2() {
 
 __attribute__((aligned(64), target("bmi2"))) bool
 DecodeFastBmi2(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-               const TAbDfCodeTable& D, bool haveDistances, bool deflate64) {
+               const TAbDfDistanceTable& D, bool haveDistances, bool deflate64) {
     return deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
                      : DecodeFast<false>(in, out, L, D, haveDistances);
 }
@@ -385,7 +395,7 @@ DecodeFastBmi2(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTabl
 #endif
 
 void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-                const TAbDfCodeTable& D, bool deflate64) {
+                const TAbDfDistanceTable& D, bool deflate64) {
 #if AB_INFLATE_BMI2
     static const bool bmi2 = HasBmi2();
     const auto decodeFast = bmi2 ? DecodeFastBmi2 : DecodeFastPlain;
