@@ -121,25 +121,35 @@ constexpr unsigned MaxCodeBits = 15;
 constexpr unsigned MaxLengthExtra = 5, MaxLengthExtra64 = 16;
 constexpr unsigned MaxDistanceExtra = 13, MaxDistanceExtra64 = 14;
 // A pass starts at the bound checks, right after a refill, with the entry of its first symbol
-// looked up. It refills at most three times: after one or two literals that a match follows,
-// before a deflate64 distance, and at its end, for the next pass's entry. The first load is at
-// most 14 bytes before the last, so the input it reads lies within
+// looked up. Each entry is looked up before the refill that follows it (a refill adds bits above
+// those looked up), so that the refill's load and shift wait on nothing the lookup needs. A pass
+// refills at most three times: in deflate64 after one or two literals that a match follows,
+// after the distance's root entry, and after the next pass's entry. The first load is at most
+// 14 bytes before the last, so the input it reads lies within
 constexpr int InputBytesRead = 2 * RefillAdvance + LoadBytes; // = 22
 // of ip at its start: the margin of buffered input the loop keeps, rounded up to a word.
 constexpr ptrdiff_t Margin = 24;
 static_assert(Margin >= InputBytesRead);
-// Up to three literal entries from one refill; a pair's two codes fit the root, so an entry
-// takes no more bits than a single code.
+// Up to three literal entries from one refill; a pair's two codes fit the root, so a root
+// literal entry takes no more bits than the root. After the third, the next pass's entry is
+// looked up from what is left.
 constexpr int LiteralsPerRefill = 3;
-static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
 static_assert(AbDfRootBits <= MaxCodeBits);
+static_assert(LiteralsPerRefill * AbDfRootBits + AbDfRootBits <= RefillMinBits);
+// A second-level literal after two root entries, then the next pass's entry.
+static_assert((LiteralsPerRefill - 1) * AbDfRootBits + MaxCodeBits + AbDfRootBits <= RefillMinBits);
+// A length (a second-level code counts its whole length) after up to two literal entries, and
+// the distance's root entry, without a refill in deflate; deflate64 refills after literals.
+static_assert((LiteralsPerRefill - 1) * AbDfRootBits + MaxCodeBits + MaxLengthExtra +
+                  AbDfDistanceRootBits <=
+              RefillMinBits);
+static_assert(MaxCodeBits + MaxLengthExtra64 + AbDfDistanceRootBits <= RefillMinBits);
+// The distance (its second level, if any, looked up after the refill), then the next pass's
+// entry.
+static_assert(MaxCodeBits + MaxDistanceExtra64 + AbDfRootBits <= RefillMinBits);
+constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Every literal entry stores two bytes, the second of which a single literal overwrites later.
 constexpr int32_t LiteralStore = 2;
-// A match starts from a fresh refill (a second-level code counts its whole length). In deflate
-// its length and distance both fit; in deflate64 the distance refills below DistanceBits64.
-static_assert(2 * MaxCodeBits + MaxLengthExtra + MaxDistanceExtra <= RefillMinBits);
-static_assert(MaxCodeBits + MaxLengthExtra64 <= RefillMinBits);
-constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Table entries count code and extra bits together in a byte; the extra bits' value is
 // taken from the low 32 bits.
 static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
@@ -240,13 +250,12 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
                 if (e & Literal) {
                     consume(e);
                     put(e);
-                    refill();
                     e = lit[bits & litMask];
+                    refill();
                     continue;
                 }
             }
-            // Topping up adds bits above the ones just looked up, so e stays valid.
-            refill();
+            if (Deflate64) refill();
             saved = bits;
             consume(e);
         }
@@ -259,8 +268,8 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
                 consume(e);
                 if (e & Literal) {
                     *op++ = static_cast<uint8_t>(Value(e));
-                    refill();
                     e = lit[bits & litMask];
+                    refill();
                     continue;
                 }
             }
@@ -273,8 +282,8 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
             }
         }
         const uint32_t length = Value(e) + ExtraBits(e, saved);
-        if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
         e = dist[bits & distMask];
+        refill();
         if (e & (Link | Invalid)) {
             if (e & Link) e = TAbDfDistanceTable::Follow(dist, e, bits);
             if (e & Invalid) {
@@ -290,8 +299,8 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
         consume(e);
         const uint32_t distance = Value(e) + ExtraBits(e, saved);
         // The next pass's entry, looked up before the copy.
-        refill();
         e = lit[bits & litMask];
+        refill();
         if (distance > static_cast<uint32_t>(op - window)) {
             in.EndBulk({ip, inEnd, bits, count & 0xFF});
             out.Current() = static_cast<int32_t>(op - window);
