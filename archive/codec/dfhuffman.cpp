@@ -75,27 +75,49 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     const int subBits = longest > rootBits ? longest - rootBits : 0;
     Assert(rootBits <= AbDfRootBits && root <= capacity,
            "AbDfBuildTable: the root is larger than the table");
-    // A complete code covers every entry; an incomplete one leaves holes that stay invalid.
-    const bool complete = left == 0;
-    if (!complete) std::fill(table, table + root, Invalid);
+    // The symbols by code length, in symbol order within a length: canonical codes are handed
+    // out in that order.
+    Assert(count <= AbDfMaxSymbols, "AbDfBuildTable: more symbols than a table takes");
+    uint16_t order[AbDfMaxSymbols];
+    int start[17] = {};
+    for (int len = 1; len <= 15; ++len) start[len + 1] = start[len] + bitCount[len];
+    for (int i = 0; i < count; ++i)
+        if (lengths[i] != 0) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
+    auto entryOf = [&](int s, uint32_t len, uint16_t& reversed) {
+        const uint32_t c = nextCode[len]++;
+        reversed = static_cast<uint16_t>(
+            (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len));
+        if (codes) codes[s] = reversed;
+        uint32_t entry = symbols[s];
+        if (!(entry & Invalid)) entry += len << 8 | len;
+        return entry;
+    };
+    // The root, shortest codes first: each length's codes go into the first 2^len entries, and
+    // those are doubled before the next length, so that all the repeats are block copies. Where
+    // no code reaches (an incomplete code), the first entry's Invalid stays.
+    table[0] = Invalid;
+    uint32_t filled = 1;
+    int k = 0;
+    for (uint32_t len = 1; len <= uint32_t(rootBits); ++len) {
+        std::memcpy(table + filled, table, filled * sizeof *table);
+        filled *= 2;
+        for (const int end = k + bitCount[len]; k < end; ++k) {
+            uint16_t reversed;
+            const uint32_t entry = entryOf(order[k], len, reversed);
+            table[reversed] = entry;
+        }
+    }
 
-    // The second-level table of each root entry, 0 while it has none.
+    // Longer codes, each in the second-level table of its root entry.
+    const bool complete = left == 0;
     uint16_t sub[1u << AbDfRootBits];
     if (subBits > 0) std::fill(sub, sub + root, uint16_t(0));
     uint32_t used = root;
-    for (int s = 0; s < count; ++s) {
+    for (const int total = start[15]; k < total; ++k) {
+        const int s = order[k];
         const uint32_t len = lengths[s];
-        if (len == 0) continue;
-        const uint32_t c = nextCode[len]++;
-        const uint32_t reversed =
-            (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
-        if (codes) codes[s] = static_cast<uint16_t>(reversed);
-        uint32_t entry = symbols[s];
-        if (!(entry & Invalid)) entry += len << 8 | len;
-        if (len <= uint32_t(rootBits)) {
-            for (uint32_t i = reversed; i < root; i += 1u << len) table[i] = entry;
-            continue;
-        }
+        uint16_t reversed;
+        const uint32_t entry = entryOf(s, len, reversed);
         uint16_t& at = sub[reversed & mask];
         if (at == 0) {
             Assert(used + (1u << subBits) <= capacity,

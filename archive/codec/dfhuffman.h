@@ -68,6 +68,9 @@ static_assert(AbDfCodeLengthEntries == AbDfTableBound(19, AbDfCodeLengthRootBits
 // A link's offset is an entry's value.
 static_assert(AbDfLiteralEntries <= 0x10000);
 
+// The most symbols a table is built for: the literal/length alphabet with its two unused codes.
+constexpr int AbDfMaxSymbols = 288;
+
 // Builds the decode table of count code lengths (0 to 15) into table, which holds capacity
 // entries: symbols[s] is what symbol s's entry holds besides its code length. The root takes
 // rootBits bits. Over-subscribed lengths are an internal inflate error; an incomplete code
