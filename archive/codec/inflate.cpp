@@ -100,7 +100,7 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// AbDf::Extra for the fast loop's length and distance entries, whose bits to consume are below
+// AbDf::Extra for the fast loop's length and distance entries, whose bits to consume are at most
 // fast::MaxEntryBits and whose flags above the code length are clear: the masks are left to
 // what the shifts do anyway, so that with BMI2 it takes three instructions.
 inline uint32_t ExtraBits(uint32_t e, uint64_t saved) {
@@ -152,8 +152,8 @@ constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 constexpr int32_t LiteralStore = 2;
 // Table entries count code and extra bits together in a byte; the extra bits' value is
 // taken from the low 32 bits.
-static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
 constexpr unsigned MaxEntryBits = 31;
+static_assert(MaxCodeBits + MaxLengthExtra64 <= MaxEntryBits && DistanceBits64 <= MaxEntryBits);
 // Output written past the write point checked at the top of a pass: two literal entries before
 // a match (two pairs at most; the stores of a pass without a match reach no further than
 // three entries, 6 bytes), and the match copies' overrun past the match's end, which itself lies
