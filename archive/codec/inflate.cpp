@@ -146,6 +146,7 @@ static_assert((LiteralsPerRefill - 1) * AbDfRootBits + MaxCodeBits + MaxLengthEx
 static_assert(MaxCodeBits + MaxLengthExtra64 + AbDfDistanceRootBits <= RefillMinBits);
 // The distance (its second level, if any, looked up after the refill), then the next pass's
 // entry.
+static_assert(MaxDistanceExtra <= MaxDistanceExtra64);
 static_assert(MaxCodeBits + MaxDistanceExtra64 + AbDfRootBits <= RefillMinBits);
 constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Every literal entry stores two bytes, the second of which a single literal overwrites later.
