@@ -75,27 +75,49 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     const int subBits = longest > rootBits ? longest - rootBits : 0;
     Assert(rootBits <= AbDfRootBits && root <= capacity,
            "AbDfBuildTable: the root is larger than the table");
-    // A complete code covers every entry; an incomplete one leaves holes that stay invalid.
-    const bool complete = left == 0;
-    if (!complete) std::fill(table, table + root, Invalid);
+    // The symbols by code length, in symbol order within a length: canonical codes are handed
+    // out in that order.
+    Assert(count <= AbDfMaxSymbols, "AbDfBuildTable: more symbols than a table takes");
+    uint16_t order[AbDfMaxSymbols];
+    int start[17] = {};
+    for (int len = 1; len <= 15; ++len) start[len + 1] = start[len] + bitCount[len];
+    for (int i = 0; i < count; ++i)
+        if (lengths[i] != 0) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
+    auto entryOf = [&](int s, uint32_t len, uint16_t& reversed) {
+        const uint32_t c = nextCode[len]++;
+        reversed = static_cast<uint16_t>(
+            (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len));
+        if (codes) codes[s] = reversed;
+        uint32_t entry = symbols[s];
+        if (!(entry & Invalid)) entry += len << 8 | len;
+        return entry;
+    };
+    // The root, shortest codes first: each length's codes go into the first 2^len entries, and
+    // those are doubled before the next length, so that all the repeats are block copies. Where
+    // no code reaches (an incomplete code), the first entry's Invalid stays.
+    table[0] = Invalid;
+    uint32_t filled = 1;
+    int k = 0;
+    for (uint32_t len = 1; len <= uint32_t(rootBits); ++len) {
+        std::memcpy(table + filled, table, filled * sizeof *table);
+        filled *= 2;
+        for (const int end = k + bitCount[len]; k < end; ++k) {
+            uint16_t reversed;
+            const uint32_t entry = entryOf(order[k], len, reversed);
+            table[reversed] = entry;
+        }
+    }
 
-    // The second-level table of each root entry, 0 while it has none.
+    // Longer codes, each in the second-level table of its root entry.
+    const bool complete = left == 0;
     uint16_t sub[1u << AbDfRootBits];
     if (subBits > 0) std::fill(sub, sub + root, uint16_t(0));
     uint32_t used = root;
-    for (int s = 0; s < count; ++s) {
+    for (const int total = start[15]; k < total; ++k) {
+        const int s = order[k];
         const uint32_t len = lengths[s];
-        if (len == 0) continue;
-        const uint32_t c = nextCode[len]++;
-        const uint32_t reversed =
-            (uint32_t(kReverse.t[c & 0xFF]) << 8 | kReverse.t[(c >> 8) & 0xFF]) >> (16 - len);
-        if (codes) codes[s] = static_cast<uint16_t>(reversed);
-        uint32_t entry = symbols[s];
-        if (!(entry & Invalid)) entry += len << 8 | len;
-        if (len <= uint32_t(rootBits)) {
-            for (uint32_t i = reversed; i < root; i += 1u << len) table[i] = entry;
-            continue;
-        }
+        uint16_t reversed;
+        const uint32_t entry = entryOf(s, len, reversed);
         uint16_t& at = sub[reversed & mask];
         if (at == 0) {
             Assert(used + (1u << subBits) <= capacity,
@@ -111,16 +133,43 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     return longest;
 }
 
-void AbDfPairLiterals(uint32_t* table, int rootBits) {
+void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int count,
+                      const uint16_t* codes) {
     using namespace AbDf;
-    // The second code starts at index i >> len, below i for every i but 0, which reads itself
-    // before it writes: walking down, every entry read is still a single one.
-    for (uint32_t i = 1u << rootBits; i-- > 0;) {
-        const uint32_t e = table[i];
-        if (!(e & Literal)) continue;
-        const uint32_t second = table[i >> Bits(e)];
-        if (!(second & Literal) || Bits(e) + Bits(second) > uint32_t(rootBits)) continue;
-        table[i] = e + Bits(second) + (Pair | Value(second) << 24);
+    // The literals that leave room in the root for another, by code length, with their single
+    // entries as the builder left them (a pair may overwrite a single's own index later).
+    const int literals = count < 256 ? count : 256;
+    int start[AbDfRootBits + 1] = {};
+    for (int s = 0; s < literals; ++s)
+        if (lengths[s] != 0 && lengths[s] < rootBits) ++start[lengths[s]];
+    int total = 0;
+    for (int len = 1; len < rootBits; ++len) {
+        const int n = start[len];
+        start[len] = total;
+        total += n;
+    }
+    start[rootBits] = total;
+    uint8_t order[256];
+    uint32_t single[256];
+    int at[AbDfRootBits + 1];
+    std::copy(start, start + rootBits + 1, at);
+    for (int s = 0; s < literals; ++s)
+        if (lengths[s] != 0 && lengths[s] < rootBits) {
+            order[at[lengths[s]]] = static_cast<uint8_t>(s);
+            single[at[lengths[s]]++] = table[codes[s]];
+        }
+    // Each pair fills the root entries whose low bits are the first code, then the second.
+    const uint32_t root = 1u << rootBits;
+    for (int i = 0; i < total; ++i) {
+        const uint32_t a = order[i], la = lengths[a];
+        for (uint32_t lb = 1; la + lb <= uint32_t(rootBits); ++lb)
+            for (int k = start[lb]; k < start[lb + 1]; ++k) {
+                const uint32_t b = order[k];
+                const uint32_t e = single[i] + lb + (Pair | b << 24);
+                for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root;
+                     j += 1u << (la + lb))
+                    table[j] = e;
+            }
     }
 }
 
@@ -166,8 +215,9 @@ struct FixedLengths {
 };
 constexpr FixedLengths kFixed;
 
-TAbDfCodeTable MakeFixed(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64) {
-    TAbDfCodeTable t(AbDfTableBound(count, AbDfRootBits, FixedLongest));
+template <class Table>
+Table MakeFixed(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64, int rootBits) {
+    Table t(AbDfTableBound(count, rootBits, FixedLongest));
     t.Build(lengths, count, code, deflate64);
     return t;
 }
@@ -191,14 +241,18 @@ const uint32_t* AbDfSymbolEntries(TAbDfCode code, bool deflate64) {
 }
 
 const TAbDfCodeTable& AbFixedLiteralTable(bool deflate64) {
-    static const TAbDfCodeTable plain = MakeFixed(kFixed.literals, 288, dcLiterals, false);
-    static const TAbDfCodeTable wide = MakeFixed(kFixed.literals, 288, dcLiterals, true);
+    static const TAbDfCodeTable plain =
+        MakeFixed<TAbDfCodeTable>(kFixed.literals, 288, dcLiterals, false, AbDfRootBits);
+    static const TAbDfCodeTable wide =
+        MakeFixed<TAbDfCodeTable>(kFixed.literals, 288, dcLiterals, true, AbDfRootBits);
     return deflate64 ? wide : plain;
 }
 
-const TAbDfCodeTable& AbFixedDistanceTable(bool deflate64) {
-    static const TAbDfCodeTable plain = MakeFixed(kFixed.distances, 32, dcDistances, false);
-    static const TAbDfCodeTable wide = MakeFixed(kFixed.distances, 32, dcDistances, true);
+const TAbDfDistanceTable& AbFixedDistanceTable(bool deflate64) {
+    static const TAbDfDistanceTable plain = MakeFixed<TAbDfDistanceTable>(
+        kFixed.distances, 32, dcDistances, false, AbDfDistanceRootBits);
+    static const TAbDfDistanceTable wide = MakeFixed<TAbDfDistanceTable>(
+        kFixed.distances, 32, dcDistances, true, AbDfDistanceRootBits);
     return deflate64 ? wide : plain;
 }
 

@@ -43,7 +43,9 @@ inline uint32_t Extra(uint32_t e, uint64_t bits) {
 
 // Bits the root level of the literal/length and distance tables takes, whatever the longest
 // code, so that the fast loop indexes it with a constant mask; shorter codes' entries repeat.
+// Distance codes are mostly short: a small root is rebuilt quickly and stays in the cache.
 constexpr int AbDfRootBits = 11;
+constexpr int AbDfDistanceRootBits = 8;
 
 // Entries a table may need at worst: the root, and one second-level table of
 // 2^(longest - root) entries for each root entry that codes longer than the root reach. Those
@@ -61,10 +63,13 @@ constexpr uint32_t AbDfDistanceEntries = 2304;
 constexpr int AbDfCodeLengthRootBits = 7;
 constexpr uint32_t AbDfCodeLengthEntries = 128;
 static_assert(AbDfLiteralEntries == AbDfTableBound(286, AbDfRootBits, 15));
-static_assert(AbDfDistanceEntries == AbDfTableBound(32, AbDfRootBits, 15));
+static_assert(AbDfDistanceEntries == AbDfTableBound(32, AbDfDistanceRootBits, 15));
 static_assert(AbDfCodeLengthEntries == AbDfTableBound(19, AbDfCodeLengthRootBits, 7));
 // A link's offset is an entry's value.
 static_assert(AbDfLiteralEntries <= 0x10000);
+
+// The most symbols a table is built for: the literal/length alphabet with its two unused codes.
+constexpr int AbDfMaxSymbols = 288;
 
 // Builds the decode table of count code lengths (0 to 15) into table, which holds capacity
 // entries: symbols[s] is what symbol s's entry holds besides its code length. The root takes
@@ -75,8 +80,10 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
                    uint32_t* table, uint32_t capacity, uint16_t* codes = nullptr);
 
 // Turns the root entries of a literal/length table whose root takes rootBits bits into pairs
-// wherever a literal's code and the next literal's code fit the root together.
-void AbDfPairLiterals(uint32_t* table, int rootBits);
+// wherever a literal's code and the next literal's code fit the root together; lengths and
+// codes are those the table was built from (codes as AbDfBuildTable gives them).
+void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int count,
+                      const uint16_t* codes);
 
 // The codes the inflater reads, each with what its symbols mean.
 enum TAbDfCode { dcCodeLengths, dcLiterals, dcDistances };
@@ -96,8 +103,10 @@ public:
                                   static_cast<uint32_t>(FEntries.size()), codes);
     }
     void Build(const uint8_t* lengths, int count, TAbDfCode code, bool deflate64) {
-        Build(lengths, count, AbDfSymbolEntries(code, deflate64));
-        if (code == dcLiterals) AbDfPairLiterals(FEntries.data(), RootBits);
+        if (code != dcLiterals) return Build(lengths, count, AbDfSymbolEntries(code, deflate64));
+        uint16_t codes[288];
+        Build(lengths, count, AbDfSymbolEntries(code, deflate64), codes);
+        AbDfPairLiterals(FEntries.data(), RootBits, lengths, count, codes);
     }
     // The longest code present (0 when there is none).
     int LongestCode() const { return FLongest; }
@@ -120,11 +129,12 @@ private:
 
 // The inflater's tables.
 using TAbDfCodeTable = TAbDfDecodeTable<AbDfRootBits>;
+using TAbDfDistanceTable = TAbDfDecodeTable<AbDfDistanceRootBits>;
 using TAbDfCodeLengthTable = TAbDfDecodeTable<AbDfCodeLengthRootBits>;
 
 // Fixed-code tables of block type 1, for deflate and for deflate64, built once on first use.
 const TAbDfCodeTable& AbFixedLiteralTable(bool deflate64);
-const TAbDfCodeTable& AbFixedDistanceTable(bool deflate64);
+const TAbDfDistanceTable& AbFixedDistanceTable(bool deflate64);
 
 enum TAbDfHuffmanUsage { huEncoding, huDecoding, huBoth };
 

@@ -44,6 +44,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace {
 
 constexpr int MaxLitDistCodes = 286 + 32;
@@ -64,7 +68,8 @@ const char* const kBadDiscard =
 // Tables of dynamic blocks, rebuilt in place block after block.
 struct DynamicTrees {
     TAbDfCodeLengthTable codeLengths{AbDfCodeLengthEntries};
-    TAbDfCodeTable literals{AbDfLiteralEntries}, distances{AbDfDistanceEntries};
+    TAbDfCodeTable literals{AbDfLiteralEntries};
+    TAbDfDistanceTable distances{AbDfDistanceEntries};
     uint8_t lengths[MaxLitDistCodes];
 };
 
@@ -75,6 +80,17 @@ inline void CopyWord8(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 8);
 }
 
+// Two bytes, the low one first.
+inline void Store16(uint8_t* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+#else
+    const uint16_t h = static_cast<uint16_t>(v);
+    std::memcpy(p, &h, 2);
+#endif
+}
+
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -82,6 +98,13 @@ inline uint64_t Load64(const uint8_t* p) {
     v = __builtin_bswap64(v);
 #endif
     return v;
+}
+
+// AbDf::Extra for the fast loop's length and distance entries, whose bits to consume are at most
+// fast::MaxEntryBits and whose flags above the code length are clear: the masks are left to
+// what the shifts do anyway, so that with BMI2 it takes three instructions.
+inline uint32_t ExtraBits(uint32_t e, uint64_t saved) {
+    return static_cast<uint32_t>((saved & ((uint64_t(1) << (e & 0xFF)) - 1)) >> ((e >> 8) & 63));
 }
 
 // The fast loop's bounds. Each is a sum over what one pass of the loop may do; when the loop
@@ -98,28 +121,40 @@ constexpr unsigned MaxCodeBits = 15;
 constexpr unsigned MaxLengthExtra = 5, MaxLengthExtra64 = 16;
 constexpr unsigned MaxDistanceExtra = 13, MaxDistanceExtra64 = 14;
 // A pass starts at the bound checks, right after a refill, with the entry of its first symbol
-// looked up. It refills at most three times: after one or two literals that a match follows,
-// before a deflate64 distance, and at its end, for the next pass's entry. The first load is at
-// most 14 bytes before the last, so the input it reads lies within
+// looked up. Each entry is looked up before the refill that follows it (a refill adds bits above
+// those looked up), so that the refill's load and shift wait on nothing the lookup needs. A pass
+// refills at most three times: in deflate64 after one or two literals that a match follows,
+// after the distance's root entry, and after the next pass's entry. The first load is at most
+// 14 bytes before the last, so the input it reads lies within
 constexpr int InputBytesRead = 2 * RefillAdvance + LoadBytes; // = 22
 // of ip at its start: the margin of buffered input the loop keeps, rounded up to a word.
 constexpr ptrdiff_t Margin = 24;
 static_assert(Margin >= InputBytesRead);
-// Up to three literal entries from one refill; a pair's two codes fit the root, so an entry
-// takes no more bits than a single code.
+// Up to three literal entries from one refill; a pair's two codes fit the root, so a root
+// literal entry takes no more bits than the root. After the third, the next pass's entry is
+// looked up from what is left.
 constexpr int LiteralsPerRefill = 3;
-static_assert(LiteralsPerRefill * MaxCodeBits <= RefillMinBits);
 static_assert(AbDfRootBits <= MaxCodeBits);
+static_assert(LiteralsPerRefill * AbDfRootBits + AbDfRootBits <= RefillMinBits);
+// A second-level literal after two root entries, then the next pass's entry.
+static_assert((LiteralsPerRefill - 1) * AbDfRootBits + MaxCodeBits + AbDfRootBits <= RefillMinBits);
+// A length (a second-level code counts its whole length) after up to two literal entries, and
+// the distance's root entry, without a refill in deflate; deflate64 refills after literals.
+static_assert((LiteralsPerRefill - 1) * AbDfRootBits + MaxCodeBits + MaxLengthExtra +
+                  AbDfDistanceRootBits <=
+              RefillMinBits);
+static_assert(MaxCodeBits + MaxLengthExtra64 + AbDfDistanceRootBits <= RefillMinBits);
+// The distance (its second level, if any, looked up after the refill), then the next pass's
+// entry.
+static_assert(MaxDistanceExtra <= MaxDistanceExtra64);
+static_assert(MaxCodeBits + MaxDistanceExtra64 + AbDfRootBits <= RefillMinBits);
+constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Every literal entry stores two bytes, the second of which a single literal overwrites later.
 constexpr int32_t LiteralStore = 2;
-// A match starts from a fresh refill (a second-level code counts its whole length). In deflate
-// its length and distance both fit; in deflate64 the distance refills below DistanceBits64.
-static_assert(2 * MaxCodeBits + MaxLengthExtra + MaxDistanceExtra <= RefillMinBits);
-static_assert(MaxCodeBits + MaxLengthExtra64 <= RefillMinBits);
-constexpr unsigned DistanceBits64 = MaxCodeBits + MaxDistanceExtra64;
 // Table entries count code and extra bits together in a byte; the extra bits' value is
 // taken from the low 32 bits.
-static_assert(MaxCodeBits + MaxLengthExtra64 <= 31 && DistanceBits64 <= 31);
+constexpr unsigned MaxEntryBits = 31;
+static_assert(MaxCodeBits + MaxLengthExtra64 <= MaxEntryBits && DistanceBits64 <= MaxEntryBits);
 // Output written past the write point checked at the top of a pass: two literal entries before
 // a match (two pairs at most; the stores of a pass without a match reach no further than
 // three entries, 6 bytes), and the match copies' overrun past the match's end, which itself lies
@@ -138,10 +173,12 @@ static_assert(TAbDfOutputWindow::CopySlack >= LiteralsPerRefill * LiteralStore);
 } // namespace fast
 
 // The fast loop, straight into the window's buffer. Returns true at the end of the block, false
-// when fewer than fast::Margin bytes of buffered input remain.
+// when fewer than fast::Margin bytes of buffered input remain. Inlined into the copies below,
+// each compiled for its processors.
 template <bool Deflate64>
-bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-                const TAbDfCodeTable& D, bool haveDistances) {
+__attribute__((always_inline)) inline bool
+DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+           const TAbDfDistanceTable& D, bool haveDistances) {
     using namespace AbDf;
     TAbDfInBitStream::Bulk b = in.BeginBulk();
     const uint8_t* const inEnd = b.end;
@@ -154,7 +191,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     // reload members after each one.
     const uint32_t* const lit = L.Entries();
     const uint32_t* const dist = D.Entries();
-    constexpr uint32_t litMask = TAbDfCodeTable::Mask, distMask = TAbDfCodeTable::Mask;
+    constexpr uint32_t litMask = TAbDfCodeTable::Mask, distMask = TAbDfDistanceTable::Mask;
     uint8_t* window = out.Buffer();
     uint8_t* opEnd = window + out.WritePoint();
     uint8_t* op = window + out.Current();
@@ -177,8 +214,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     };
     // One literal or a pair: both bytes are stored, the pointer moves by one or two.
     auto put = [&](uint32_t e) {
-        op[0] = static_cast<uint8_t>(e >> 16);
-        op[1] = static_cast<uint8_t>(e >> 24);
+        Store16(op, e >> 16);
         op += 1 + ((e & Pair) >> 12);
     };
 
@@ -215,13 +251,12 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
                 if (e & Literal) {
                     consume(e);
                     put(e);
-                    refill();
                     e = lit[bits & litMask];
+                    refill();
                     continue;
                 }
             }
-            // Topping up adds bits above the ones just looked up, so e stays valid.
-            refill();
+            if (Deflate64) refill();
             saved = bits;
             consume(e);
         }
@@ -234,8 +269,8 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
                 consume(e);
                 if (e & Literal) {
                     *op++ = static_cast<uint8_t>(Value(e));
-                    refill();
                     e = lit[bits & litMask];
+                    refill();
                     continue;
                 }
             }
@@ -247,11 +282,11 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
                 break;
             }
         }
-        const uint32_t length = Value(e) + Extra(e, saved);
-        if (Deflate64 && (count & 0xFF) < fast::DistanceBits64) refill();
+        const uint32_t length = Value(e) + ExtraBits(e, saved);
         e = dist[bits & distMask];
+        refill();
         if (e & (Link | Invalid)) {
-            if (e & Link) e = TAbDfCodeTable::Follow(dist, e, bits);
+            if (e & Link) e = TAbDfDistanceTable::Follow(dist, e, bits);
             if (e & Invalid) {
                 // What the symbol-wise path reports for the same code; without distance codes
                 // every entry is invalid.
@@ -263,10 +298,10 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
         }
         saved = bits;
         consume(e);
-        const uint32_t distance = Value(e) + Extra(e, saved);
+        const uint32_t distance = Value(e) + ExtraBits(e, saved);
         // The next pass's entry, looked up before the copy.
-        refill();
         e = lit[bits & litMask];
+        refill();
         if (distance > static_cast<uint32_t>(op - window)) {
             in.EndBulk({ip, inEnd, bits, count & 0xFF});
             out.Current() = static_cast<int32_t>(op - window);
@@ -314,7 +349,7 @@ bool DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
 
 // One symbol through the bit-wise reader; true at the end of the block.
 bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
-                const TAbDfCodeTable& D, bool deflate64) {
+                const TAbDfDistanceTable& D, bool deflate64) {
     using namespace AbDf;
     uint32_t peeked = in.PeekBits(L.LongestCode() + (deflate64 ? 16 : 5));
     uint32_t e = L.Lookup(peeked);
@@ -340,17 +375,47 @@ bool DecodeSlow(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTab
     return false;
 }
 
-// The fast loop is inlined here. Its speed moved by a few percent with where the linker happened
-// to place it, so it starts on a cache line.
-__attribute__((aligned(64))) void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out,
-                                             const TAbDfCodeTable& L, const TAbDfCodeTable& D,
-                                             bool deflate64) {
+// The fast loop's copies. Their speed moved by a few percent with where the linker happened to
+// place them, so each starts on a cache line.
+__attribute__((aligned(64))) bool DecodeFastPlain(TAbDfInBitStream& in, TAbDfOutputWindow& out,
+                                                  const TAbDfCodeTable& L,
+                                                  const TAbDfDistanceTable& D, bool haveDistances,
+                                                  bool deflate64) {
+    return deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
+                     : DecodeFast<false>(in, out, L, D, haveDistances);
+}
+
+// x86 processors with BMI2 shift by a count in any register and mask to a count of bits in one
+// instruction each, which every symbol takes several of: a copy for them, chosen at run time.
+#if defined(__i386__) || defined(__x86_64__)
+#define AB_INFLATE_BMI2 1
+bool HasBmi2() {
+    unsigned a, b, c, d;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2) != 0;
+}
+
+__attribute__((aligned(64), target("bmi2"))) bool
+DecodeFastBmi2(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+               const TAbDfDistanceTable& D, bool haveDistances, bool deflate64) {
+    return deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
+                     : DecodeFast<false>(in, out, L, D, haveDistances);
+}
+#else
+#define AB_INFLATE_BMI2 0
+#endif
+
+void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
+                const TAbDfDistanceTable& D, bool deflate64) {
+#if AB_INFLATE_BMI2
+    static const bool bmi2 = HasBmi2();
+    const auto decodeFast = bmi2 ? DecodeFastBmi2 : DecodeFastPlain;
+#else
+    const auto decodeFast = DecodeFastPlain;
+#endif
     const bool fast = out.PartSize() == 0;
     const bool haveDistances = D.LongestCode() > 0;
     for (;;) {
-        if (fast && (deflate64 ? DecodeFast<true>(in, out, L, D, haveDistances)
-                               : DecodeFast<false>(in, out, L, D, haveDistances)))
-            return;
+        if (fast && decodeFast(in, out, L, D, haveDistances, deflate64)) return;
         if (DecodeSlow(in, out, L, D, deflate64)) return;
     }
 }

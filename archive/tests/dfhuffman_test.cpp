@@ -127,27 +127,27 @@ TEST(DfHuffman, FastTableMatchesTheSingleLevelTable) {
 
 // The worst case of each alphabet (all codes but one a bit longer than the root, the last one
 // 15 bits long) fills its named bound to the last entry: one entry less fails the build.
+template <class Table>
+void ExpectWorstCaseFillsBound(int symbols, TAbDfCode code, uint32_t bound, int rootBits) {
+    SCOPED_TRACE(symbols);
+    std::vector<uint8_t> lengths(size_t(symbols), uint8_t(rootBits + 1));
+    lengths.back() = 15;
+    Table fits(bound), tooSmall(bound - 1);
+    fits.Build(lengths.data(), symbols, code, true);
+    EXPECT_EQ(fits.LongestCode(), 15);
+    // The 15-bit code, the last of the set, decodes from its second-level table.
+    std::vector<int> ints(lengths.begin(), lengths.end());
+    const uint32_t last = inflatetest::CanonicalCodes(ints).back();
+    uint32_t reversed = 0;
+    for (int b = 0; b < 15; ++b) reversed |= ((last >> b) & 1) << (14 - b);
+    EXPECT_EQ(AbDf::CodeLen(fits.Lookup(reversed)), 15u);
+    EXPECT_THROW(tooSmall.Build(lengths.data(), symbols, code, true), EAssertionFailed);
+}
+
 TEST(DfHuffman, WorstCaseCodesFillTheirBoundExactly) {
-    struct Case {
-        int symbols;
-        TAbDfCode code;
-        uint32_t bound;
-    } cases[] = {{286, dcLiterals, AbDfLiteralEntries}, {32, dcDistances, AbDfDistanceEntries}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.symbols);
-        std::vector<uint8_t> lengths(size_t(c.symbols), AbDfRootBits + 1);
-        lengths.back() = 15;
-        TAbDfCodeTable fits(c.bound), tooSmall(c.bound - 1);
-        fits.Build(lengths.data(), c.symbols, c.code, true);
-        EXPECT_EQ(fits.LongestCode(), 15);
-        // The 15-bit code, the last of the set, decodes from its second-level table.
-        std::vector<int> ints(lengths.begin(), lengths.end());
-        const uint32_t last = inflatetest::CanonicalCodes(ints).back();
-        uint32_t reversed = 0;
-        for (int b = 0; b < 15; ++b) reversed |= ((last >> b) & 1) << (14 - b);
-        EXPECT_EQ(AbDf::CodeLen(fits.Lookup(reversed)), 15u);
-        EXPECT_THROW(tooSmall.Build(lengths.data(), c.symbols, c.code, true), EAssertionFailed);
-    }
+    ExpectWorstCaseFillsBound<TAbDfCodeTable>(286, dcLiterals, AbDfLiteralEntries, AbDfRootBits);
+    ExpectWorstCaseFillsBound<TAbDfDistanceTable>(32, dcDistances, AbDfDistanceEntries,
+                                                  AbDfDistanceRootBits);
 }
 
 TEST(DfHuffman, FixedTreesAndConstruction) {
