@@ -41,6 +41,7 @@
 #include "archive/codec/zipcrypt.h"
 #include "classlib/exceptions.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -404,11 +405,14 @@ DecodeFastBmi2(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTabl
 #define AB_INFLATE_BMI2 0
 #endif
 
+std::atomic<bool> plainLoopOnly{false};
+
 void DecodeData(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L,
                 const TAbDfDistanceTable& D, bool deflate64) {
 #if AB_INFLATE_BMI2
     static const bool bmi2 = HasBmi2();
-    const auto decodeFast = bmi2 ? DecodeFastBmi2 : DecodeFastPlain;
+    const bool best = bmi2 && !plainLoopOnly.load(std::memory_order_relaxed);
+    const auto decodeFast = best ? DecodeFastBmi2 : DecodeFastPlain;
 #else
     const auto decodeFast = DecodeFastPlain;
 #endif
@@ -491,6 +495,10 @@ void InflateDynamicBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool defl
 }
 
 } // namespace
+
+void AbSetInflateLoop(TAbInflateLoop loop) {
+    plainLoopOnly.store(loop == ilPlain, std::memory_order_relaxed);
+}
 
 uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     Assert(Source != nullptr, "Deflate: aSource stream cannot be nil");

@@ -12,3 +12,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings);
 
 // Inflate with the default settings.
 void InflateStream(TStream* Source, TStream* Dest);
+
+// The fast loop has a copy for processors with BMI2, chosen at run time. Tests also run the plain
+// copy, which otherwise only processors without BMI2 run.
+enum TAbInflateLoop { ilBest, ilPlain };
+void AbSetInflateLoop(TAbInflateLoop loop);

@@ -80,7 +80,11 @@ uint32_t ZlibCrc(const std::vector<uint8_t>& v) {
     return static_cast<uint32_t>(crc32(0, v.data(), static_cast<uInt>(v.size())));
 }
 
+// Both copies of the fast loop: the processor's best and the plain one.
 TEST(InflateZlib, EveryLevelAndStrategyRoundTrips) {
+    struct BestAfterwards {
+        ~BestAfterwards() { AbSetInflateLoop(ilBest); }
+    } restore;
     const struct {
         const char* name;
         int strategy;
@@ -94,13 +98,16 @@ TEST(InflateZlib, EveryLevelAndStrategyRoundTrips) {
             for (int level = 0; level <= 9; ++level) {
                 if (st.strategy != Z_DEFAULT_STRATEGY && (level == 0 || level % 3 != 0)) continue;
                 std::vector<uint8_t> packed = RawDeflate(sample.data, level, st.strategy);
-                TAbDeflateHelper h;
-                Result r = RunInflate(packed, &h);
-                ASSERT_EQ(r.output, sample.data)
-                    << sample.name << " " << st.name << " level " << level;
-                EXPECT_EQ(r.checksum, ZlibCrc(sample.data));
-                EXPECT_EQ(h.InputCount, static_cast<int32_t>(packed.size()));
-                EXPECT_EQ(h.OutputCount, static_cast<int32_t>(sample.data.size()));
+                for (TAbInflateLoop loop : {ilBest, ilPlain}) {
+                    AbSetInflateLoop(loop);
+                    TAbDeflateHelper h;
+                    Result r = RunInflate(packed, &h);
+                    ASSERT_EQ(r.output, sample.data) << sample.name << " " << st.name << " level "
+                                                     << level << (loop ? " plain" : " best");
+                    EXPECT_EQ(r.checksum, ZlibCrc(sample.data));
+                    EXPECT_EQ(h.InputCount, static_cast<int32_t>(packed.size()));
+                    EXPECT_EQ(h.OutputCount, static_cast<int32_t>(sample.data.size()));
+                }
             }
 }
 
