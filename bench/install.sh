@@ -79,7 +79,7 @@ run_setup() { # run_setup NAME
     wine "C:\\$1\\setup.exe" /S "/D=C:\\out\\setup"
 }
 run_tarnzip() { # run_tarnzip NAME
-    wine "C:\\$1\\tarnzip.exe" extract "${tarnzip_args[@]}" "C:\\$1\\Tarnwick.zip" -d 'C:\out\tarnzip'
+    wine "C:\\$1\\tarnzip.exe" extract "C:\\$1\\Tarnwick.zip" -d 'C:\out\tarnzip' "${tarnzip_args[@]}"
 }
 uninstall() { # takes the installation back, the removal script included
     wine "$build/bin/e2e_driver.exe" run --wait-children '"C:\out\setup\Uninstall.exe" /S' >/dev/null
