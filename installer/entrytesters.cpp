@@ -24,8 +24,11 @@ std::string TestEntry(TAbArchive& archive, int index, std::string& failure) {
     return failure;
 }
 
-TEntryTesters::TEntryTesters(const std::string& fileName, int codePage, int count, int workers)
-    : count_(count), stopAt_(count), results_(size_t(count)) {
+TEntryTesters::TEntryTesters(const TAbArchive& payload, const std::string& fileName, int codePage,
+                             int workers)
+    : count_(payload.Count()), stopAt_(count_), results_(size_t(count_)) {
+    entries_.reserve(size_t(count_));
+    for (int i = 0; i < count_; ++i) entries_.push_back(IdOf(*payload.Item(i)));
     for (int t = 0; t < workers; ++t) {
         try {
             threads_.emplace_back([this, fileName, codePage] { Run(fileName, codePage); });
@@ -53,6 +56,8 @@ void TEntryTesters::Run(const std::string& fileName, int codePage) {
     }
     if (!reader.Archive || reader.Count() != count_) return;
     TAbArchive& archive = *reader.Archive;
+    for (int i = 0; i < count_; ++i)
+        if (!(IdOf(*archive.Item(i)) == entries_[size_t(i)])) return;
     std::string failure;
     int index = 0;
     archive.OnProcessItemFailure = [&](TObject*, TAbArchiveItem* item, TAbProcessType,

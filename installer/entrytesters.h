@@ -24,9 +24,11 @@ std::string TestEntry(TAbArchive& archive, int index, std::string& failure);
 
 class TEntryTesters {
 public:
-    // count: the entries of the payload file fileName, read with codePage; workers threads
-    // (none that cannot open the file).
-    TEntryTesters(const std::string& fileName, int codePage, int count, int workers);
+    // payload: the check's open archive, read from fileName with codePage; workers threads.
+    // A worker that cannot open the file, or finds other entries in it than the check's
+    // archive holds (the file was replaced), tests none.
+    TEntryTesters(const TAbArchive& payload, const std::string& fileName, int codePage,
+                  int workers);
     // Stops the workers (the ones at an entry after a fault at its next progress step).
     ~TEntryTesters();
     TEntryTesters(const TEntryTesters&) = delete;
@@ -44,8 +46,22 @@ private:
         std::string Fault;
         std::exception_ptr Error; // what the test raised that was no reader's failure
     };
+    // What identifies an entry of the file the check opened.
+    struct TEntryId {
+        std::string Name;
+        uint32_t Crc = 0;
+        int64_t Packed = 0, Size = 0;
+        bool operator==(const TEntryId& o) const {
+            return Name == o.Name && Crc == o.Crc && Packed == o.Packed && Size == o.Size;
+        }
+    };
+    static TEntryId IdOf(const TAbArchiveItem& item) {
+        return {item.GetFileName(), item.GetCRC32(), item.GetCompressedSize(),
+                item.GetUncompressedSize()};
+    }
     void Run(const std::string& fileName, int codePage);
 
+    std::vector<TEntryId> entries_; // the check's, taken on its own thread
     const int count_;
     int next_ = 0;            // the next entry a worker takes
     int awaited_ = -1;        // the entry the caller waits for

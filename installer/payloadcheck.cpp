@@ -68,7 +68,7 @@ std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
     const int n = archive.Count();
     std::optional<TEntryTesters> ahead;
     if (threads > 1 && TestableAhead(payload))
-        ahead.emplace(payload.FileName(), payload.NameCodePage, n, threads - 1);
+        ahead.emplace(archive, payload.FileName(), payload.NameCodePage, threads - 1);
     std::string fault;
     for (int i = 0; i < n && fault.empty(); ++i) {
         if (progress) progress(archive.Item(i)->GetFileName(), AbPercentage(i, n));
