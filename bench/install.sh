@@ -7,6 +7,12 @@
 # same machine: a missing Start Menu folder, no Tarnwick registry values, the same search path.
 # Prints the median wall-clock and CPU times (the CPU of the Windows process, not of wineserver)
 # and the median of the pairs' wall-clock ratios (below 1: setup is faster).
+# Two costs are Wine's alone. The virtual desktop: Wine starts it for the first window program
+# and ends it after the last (about 0.2 s each time), so a notepad holds it open for the whole
+# bench, as Windows always has one. And the link processor: Wine's shell starts a process
+# (winemenubuilder, whose disabling only makes it end at once) for every shortcut saved and
+# waits for it; Windows has none. That one cannot be left out of setup's time, so it is timed
+# apart, as many starts as the links the run made, and a second ratio is printed without it.
 # Needs the win64 build (it builds the targets it runs).
 #   TARNZIP_ARGS="-j 1" bash bench/install.sh   passes options to tarnzip's extract command
 set -euo pipefail
@@ -35,6 +41,7 @@ wineserver -k || true
 wineserver -w || true
 wineserver -p
 drive=$WINEPREFIX/drive_c
+wine notepad.exe >/dev/null 2>&1 &
 
 # ---- the payloads: C:\<name>\ holds Tarnwick.zip, Tarnwick.ini and setup.exe ----
 stage() { # stage NAME: a folder for a payload, with the programs beside it
@@ -79,8 +86,18 @@ run_setup() { # run_setup NAME
     wine "C:\\$1\\setup.exe" /S "/D=C:\\out\\setup"
 }
 run_tarnzip() { # run_tarnzip NAME
-    wine "C:\\$1\\tarnzip.exe" extract "${tarnzip_args[@]}" "C:\\$1\\Tarnwick.zip" -d 'C:\out\tarnzip'
+    wine "C:\\$1\\tarnzip.exe" extract "C:\\$1\\Tarnwick.zip" -d 'C:\out\tarnzip' "${tarnzip_args[@]}"
 }
+# The Wine link processor's share of a run that made $1 links: that many starts of it, as the
+# shell starts them (one after another, each awaited), less the same loop starting nothing.
+link_processor_seconds() {
+    local TIMEFORMAT='%R' with without
+    with=$({ time wine cmd /c "for /l %i in (1,1,$1) do @winemenubuilder.exe -w C:\\none.lnk 2>nul" \
+        >/dev/null 2>&1; } 2>&1)
+    without=$({ time wine cmd /c "for /l %i in (1,1,$1) do @rem" >/dev/null 2>&1; } 2>&1)
+    awk -v a="$with" -v b="$without" 'BEGIN { printf "%.3f\n", a - b }'
+}
+links_made() { find "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs" -name '*.lnk' | wc -l; }
 uninstall() { # takes the installation back, the removal script included
     wine "$build/bin/e2e_driver.exe" run --wait-children '"C:\out\setup\Uninstall.exe" /S' >/dev/null
     rm -rf "$drive/out/setup"
@@ -89,7 +106,7 @@ median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 # compare NAME LABEL
 compare() {
-    local name=$1 i s t
+    local name=$1 i s t links
     : >"$work/times"
     # A first pair, not counted: the payload and the programs in the page cache for both.
     for ((i = -1; i < runs; i++)); do
@@ -105,15 +122,18 @@ compare() {
             echo "install: setup.exe left out files that tarnzip extracted" >&2
             return 1
         fi
+        links=$(links_made)
         uninstall
-        ((i < 0)) || echo "$s $t" >>"$work/times"
+        ((i < 0)) || echo "$s $t $(link_processor_seconds "$links")" >>"$work/times"
     done
-    # Columns: setup wall, setup CPU, tarnzip wall, tarnzip CPU.
+    # Columns: setup wall, setup CPU, tarnzip wall, tarnzip CPU, the link processor's wall.
     col() { cut -d' ' -f"$1" "$work/times" | median; }
     printf 'install %s: setup.exe /S %.3f s, tarnzip.exe %.3f s; CPU %.3f s and %.3f s (medians of %d, wine64; load %s)\n' \
         "$2" "$(col 1)" "$(col 3)" "$(col 2)" "$(col 4)" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
     printf 'install ratio setup/tarnzip (%s): %.2f\n' "$2" \
         "$(awk '{ print $1 / $3 }' "$work/times" | median)"
+    printf 'install ratio setup/tarnzip (%s, without Wine'"'"'s %d link processor starts, %.3f s): %.2f\n' \
+        "$2" "$links" "$(col 5)" "$(awk '{ print ($1 - $5) / $3 }' "$work/times" | median)"
 }
 
 compare product "product payload"

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <iterator>
+#include <vector>
+
 namespace setup {
 
 namespace {
@@ -77,17 +80,19 @@ std::string RefusedFolderReason(const std::string& folder) {
     const std::string windows = KnownFolderPath(FOLDERID_Windows);
     if (!windows.empty() && FolderWithin(folder, windows))
         return "it is the Windows folder or a folder inside it";
+    // Each folder is looked up and resolved once: under Wine every lookup is a round trip.
+    const TFolderKey key(folder);
+    std::vector<TFolderKey> known;
+    known.reserve(std::size(kSharedFolders));
+    for (const KnownFolder& shared : kSharedFolders) known.emplace_back(KnownFolderPath(shared.id));
     // By name first, so the reason names the folder as the user spelled it; then by identity,
     // which also finds a known folder reached by another name (a short name, a link).
-    for (auto same : {SameFolderName, SameFolder})
-        for (const KnownFolder& known : kSharedFolders) {
-            const std::string path = KnownFolderPath(known.id);
-            if (!path.empty() && same(folder, path)) return std::string("it is ") + known.name;
-        }
-    for (const wchar_t* variable : {L"ProgramW6432", L"CommonProgramW6432"}) {
-        const std::string path = EnvironmentFolder(variable);
-        if (!path.empty() && SameFolder(folder, path)) return "it is a Program Files folder";
-    }
+    for (auto same : {&TFolderKey::SameName, &TFolderKey::Same})
+        for (size_t i = 0; i < known.size(); ++i)
+            if ((key.*same)(known[i])) return std::string("it is ") + kSharedFolders[i].name;
+    for (const wchar_t* variable : {L"ProgramW6432", L"CommonProgramW6432"})
+        if (key.Same(TFolderKey(EnvironmentFolder(variable))))
+            return "it is a Program Files folder";
     return {};
 }
 

@@ -24,6 +24,7 @@
 #include "installer/versionsources.h"
 
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace setup {
@@ -183,8 +184,11 @@ bool TInstallRun::PayloadSound() {
         if (view_.ShowStatus) view_.ShowStatus("Checking:" + entry);
         if (view_.ShowProgress) view_.ShowProgress(percent);
     };
-    const std::string fault = payloadOpen_ ? PayloadFault(payload_, PayloadVersion, checking)
-                                           : "the installation files could not be read";
+    const std::string fault =
+        payloadOpen_
+            ? PayloadFault(payload_, PayloadVersion, checking,
+                           CheckThreads(PackedBytes(payload_), std::thread::hardware_concurrency()))
+            : "the installation files could not be read";
     Show(0);
     if (fault.empty()) return true;
     StopCode = sePayloadBad;

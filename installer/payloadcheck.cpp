@@ -1,7 +1,10 @@
 #include "installer/payloadcheck.h"
 
 #include "common/texts.h"
+#include "installer/entrytesters.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace setup {
@@ -11,14 +14,12 @@ namespace {
 // Gives the archive's item events to the check and back to their owner afterwards.
 class TCheckEvents {
 public:
-    TCheckEvents(TAbArchive& archive, std::string& fault) : archive_(archive) {
+    TCheckEvents(TAbArchive& archive, std::string& failure) : archive_(archive) {
         failure_ = std::exchange(
             archive_.OnProcessItemFailure, [&](TObject*, TAbArchiveItem* item, TAbProcessType,
                                                TAbErrorClass errorClass, int32_t errorCode) {
-                std::string why = AbItemFailureText(errorClass, errorCode);
-                if (why.empty()) why = archive_.LastFailureMessage;
-                if (fault.empty())
-                    fault = item->GetFileName() + " is damaged" + (why.empty() ? "" : ": " + why);
+                if (failure.empty())
+                    failure = EntryFailureText(archive_, *item, errorClass, errorCode);
             });
         itemProgress_ = std::exchange(archive_.OnArchiveItemProgress, nullptr);
     }
@@ -35,6 +36,15 @@ private:
     TAbArchiveItemProgressEvent itemProgress_;
 };
 
+// Other readers of the file can test its entries: it is one file, and no entry needs the
+// password dialogue.
+bool TestableAhead(const TAbUnZipper& payload) {
+    if (payload.Spanned()) return false;
+    for (int i = 0; i < payload.Count(); ++i)
+        if (payload.Items(i)->GetIsEncrypted()) return false;
+    return true;
+}
+
 } // namespace
 
 std::string RecordedPayloadVersion(const TAbUnZipper& payload) {
@@ -45,7 +55,7 @@ std::string RecordedPayloadVersion(const TAbUnZipper& payload) {
 }
 
 std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
-                         const TCheckProgress& progress) {
+                         const TCheckProgress& progress, int threads) {
     if (!payload.Archive || payload.Status() == asInvalid)
         return "the installation files could not be opened";
     const std::string recorded = RecordedPayloadVersion(payload);
@@ -53,20 +63,33 @@ std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
         return "the installation files are of version " + recorded + ", not " +
                (version.empty() ? "the unnamed version" : version);
     TAbArchive& archive = *payload.Archive;
-    std::string fault;
-    TCheckEvents events(archive, fault);
+    std::string failure;
+    TCheckEvents events(archive, failure);
     const int n = archive.Count();
+    std::optional<TEntryTesters> ahead;
+    if (threads > 1 && TestableAhead(payload))
+        ahead.emplace(archive, payload.FileName(), payload.NameCodePage, threads - 1);
+    std::string fault;
     for (int i = 0; i < n && fault.empty(); ++i) {
         if (progress) progress(archive.Item(i)->GetFileName(), AbPercentage(i, n));
-        try {
-            archive.TestAt(i);
-        } catch (const std::exception& e) {
-            // Outside the entry's own data: the archive itself cannot be read any further.
-            fault = archive.Item(i)->GetFileName() + " cannot be read: " + e.what();
-        }
+        if (ahead && ahead->Take(i, fault)) continue;
+        fault = TestEntry(archive, i, failure);
+        if (!fault.empty() && ahead) ahead->StopAfter(i);
     }
     if (fault.empty() && progress) progress(std::string(), 100);
     return fault;
+}
+
+int CheckThreads(int64_t compressedBytes, unsigned processors) {
+    const int64_t threads = std::min<int64_t>(
+        {compressedBytes / kBytesPerCheckThread, int64_t(processors), int64_t(kMaxCheckThreads)});
+    return threads >= kMinCheckThreads ? int(threads) : 1;
+}
+
+int64_t PackedBytes(const TAbUnZipper& payload) {
+    int64_t bytes = 0;
+    for (int i = 0; i < payload.Count(); ++i) bytes += payload.Items(i)->GetCompressedSize();
+    return bytes;
 }
 
 } // namespace setup

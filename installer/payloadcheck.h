@@ -22,8 +22,22 @@ std::string RecordedPayloadVersion(const TAbUnZipper& payload);
 using TCheckProgress = std::function<void(const std::string& entry, uint8_t percent)>;
 
 // Why the payload cannot be installed as version, or empty when it can. The check's item
-// events go nowhere else: the owner's handlers never see a tested entry.
+// events go nowhere else: the owner's handlers never see a tested entry. With threads above
+// one, entries of a one-file payload without encrypted entries are tested ahead on
+// threads - 1 more threads; the progress, the fault and where the check stops stay the same.
 std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
-                         const TCheckProgress& progress = nullptr);
+                         const TCheckProgress& progress = nullptr, int threads = 1);
+
+// Threads pay for their own reading of the payload and for handing each result over only
+// with enough data to test: the share each thread gets, and how many the check uses. Under
+// wine64 (15 cores, 1000 entries of 100 KB) 2 threads took 1.4 times as long as one, 4 and 8
+// threads 0.75 times.
+inline constexpr int64_t kBytesPerCheckThread = 4 * 1024 * 1024;
+inline constexpr int kMinCheckThreads = 4;
+inline constexpr int kMaxCheckThreads = 8;
+// The threads for a check of a payload of compressedBytes on a machine of processors.
+int CheckThreads(int64_t compressedBytes, unsigned processors);
+// The entries' stored (compressed) bytes.
+int64_t PackedBytes(const TAbUnZipper& payload);
 
 } // namespace setup

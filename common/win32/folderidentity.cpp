@@ -61,13 +61,9 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
-struct FolderId {
-    DWORD volume = 0, high = 0, low = 0;
-};
-
 // The volume serial and file index of an existing folder; false when it cannot be opened or
 // its file system gives no index.
-bool Identify(const std::wstring& folder, FolderId& id) {
+bool Identify(const std::wstring& folder, DWORD& volume, DWORD& high, DWORD& low) {
     HANDLE h = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -77,7 +73,9 @@ bool Identify(const std::wstring& folder, FolderId& id) {
     CloseHandle(h);
     if (!ok || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) return false;
-    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    volume = info.dwVolumeSerialNumber;
+    high = info.nFileIndexHigh;
+    low = info.nFileIndexLow;
     return true;
 }
 
@@ -110,18 +108,36 @@ bool IsRootFolder(const std::string& normalFolder) {
     return server == std::string::npos || normalFolder.find('\\', server + 1) == std::string::npos;
 }
 
+TFolderKey::TFolderKey(const std::string& folder) : normal_(NormalWide(folder)) {}
+
+bool TFolderKey::SameName(const TFolderKey& other) const {
+    return !Empty() && !other.Empty() && SameText(normal_, other.normal_);
+}
+
+bool TFolderKey::Identity(Id& id) const {
+    if (identified_ < 0) {
+        DWORD volume = 0, high = 0, low = 0;
+        identified_ = !Empty() && Identify(normal_, volume, high, low);
+        id_ = {volume, high, low};
+    }
+    id = id_;
+    return identified_ > 0;
+}
+
+bool TFolderKey::Same(const TFolderKey& other) const {
+    if (Empty() || other.Empty()) return false;
+    if (SameText(normal_, other.normal_)) return true;
+    Id a, b;
+    return Identity(a) && other.Identity(b) && a.volume == b.volume && a.high == b.high &&
+           a.low == b.low;
+}
+
 bool SameFolderName(const std::string& a, const std::string& b) {
-    const std::wstring wa = NormalWide(a), wb = NormalWide(b);
-    return !wa.empty() && !wb.empty() && SameText(wa, wb);
+    return TFolderKey(a).SameName(TFolderKey(b));
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-    const std::wstring wa = NormalWide(a), wb = NormalWide(b);
-    if (wa.empty() || wb.empty()) return false;
-    if (SameText(wa, wb)) return true;
-    FolderId ia, ib;
-    return Identify(wa, ia) && Identify(wb, ib) && ia.volume == ib.volume && ia.high == ib.high &&
-           ia.low == ib.low;
+    return TFolderKey(a).Same(TFolderKey(b));
 }
 
 bool FolderWithin(const std::string& folder, const std::string& parent) {

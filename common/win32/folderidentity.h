@@ -35,6 +35,28 @@ bool SameFolderName(const std::string& a, const std::string& b);
 // long one). Letters that only look or sort alike (Æ and AE) are different folders.
 bool SameFolder(const std::string& a, const std::string& b);
 
+// One folder's normal form, and its identity once asked for: the checks that compare one
+// folder with many resolve it once instead of for every comparison.
+class TFolderKey {
+public:
+    explicit TFolderKey(const std::string& folder);
+    bool Empty() const { return normal_.empty(); }
+    // SameFolderName and SameFolder of the two folders.
+    bool SameName(const TFolderKey& other) const;
+    bool Same(const TFolderKey& other) const;
+
+private:
+    struct Id {
+        unsigned long volume = 0, high = 0, low = 0;
+    };
+    // The folder's identity, looked up on the first call; false when it has none.
+    bool Identity(Id& id) const;
+
+    std::wstring normal_;
+    mutable int identified_ = -1; // -1 not yet asked, else whether id_ holds
+    mutable Id id_;
+};
+
 // True when folder is parent or lies below it (normal forms, ordinal, case ignored).
 bool FolderWithin(const std::string& folder, const std::string& parent);
 

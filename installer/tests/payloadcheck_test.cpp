@@ -49,29 +49,68 @@ TEST(PayloadCheck, EveryEntryAndTheVersion) {
         {"badentry.zip", "Tarnwick 2.26", "2.26", "bin/tarnsh.exe is damaged"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.zip) + " \"" + c.comment + "\" " + c.version);
-        TAbUnZipper payload;
-        int failures = 0, items = 0;
-        payload.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType, TAbErrorClass,
-                                           int32_t) { ++failures; };
-        payload.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t, bool&) { ++items; };
-        payload.SetFileName(PayloadCopy(scratch, c.zip, c.comment));
-        std::vector<int> percents;
-        const std::string fault = setup::PayloadFault(
-            payload, c.version, [&](const std::string&, uint8_t p) { percents.push_back(p); });
-        if (c.fault) {
-            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
-        } else {
-            EXPECT_EQ(fault, "");
-        }
-        // The owner's handlers never see the check, and have their events back after it.
-        EXPECT_EQ(failures + items, 0);
-        ASSERT_TRUE(payload.Archive->OnProcessItemFailure);
-        ASSERT_TRUE(payload.Archive->OnArchiveItemProgress);
-        if (!c.fault) {
-            EXPECT_EQ(percents.back(), 100);
+        const std::string copy = PayloadCopy(scratch, c.zip, c.comment);
+        // Entries tested ahead on other threads: the same reports, fault and stop as one.
+        std::string faultOfOne;
+        std::vector<std::string> reportsOfOne;
+        for (int threads : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(c.zip) + " \"" + c.comment + "\" " + c.version + ", " +
+                         std::to_string(threads) + " threads");
+            TAbUnZipper payload;
+            int failures = 0, items = 0;
+            payload.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType,
+                                               TAbErrorClass, int32_t) { ++failures; };
+            payload.OnArchiveItemProgress = [&](TObject*, TAbArchiveItem*, uint8_t, bool&) {
+                ++items;
+            };
+            payload.SetFileName(copy);
+            std::vector<std::string> reports;
+            const std::string fault = setup::PayloadFault(
+                payload, c.version,
+                [&](const std::string& entry, uint8_t p) {
+                    reports.push_back(entry + " " + std::to_string(p));
+                },
+                threads);
+            if (c.fault) {
+                EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+            } else {
+                EXPECT_EQ(fault, "");
+            }
+            // The owner's handlers never see the check, and have their events back after it.
+            EXPECT_EQ(failures + items, 0);
+            ASSERT_TRUE(payload.Archive->OnProcessItemFailure);
+            ASSERT_TRUE(payload.Archive->OnArchiveItemProgress);
+            if (!c.fault) {
+                ASSERT_FALSE(reports.empty());
+                EXPECT_EQ(reports.back(), " 100");
+            }
+            if (threads == 1) {
+                faultOfOne = fault;
+                reportsOfOne = reports;
+            } else {
+                EXPECT_EQ(fault, faultOfOne);
+                EXPECT_EQ(reports, reportsOfOne);
+            }
         }
     }
+}
+
+// Threads only for a payload with enough data for each, and only as many as measured faster
+// than one.
+TEST(PayloadCheck, ThreadsForThePayload) {
+    const int64_t MB = 1024 * 1024;
+    struct Case {
+        int64_t bytes;
+        unsigned processors;
+        int threads;
+    } cases[] = {
+        {300 * 1024, 15, 1}, // the product's payload
+        {60 * MB, 15, 8},    {60 * MB, 4, 4},  {60 * MB, 2, 1}, {60 * MB, 0, 1},
+        {12 * MB, 15, 1},    {16 * MB, 15, 4}, {24 * MB, 6, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(setup::CheckThreads(c.bytes, c.processors), c.threads)
+            << c.bytes << " bytes, " << c.processors << " processors";
 }
 
 TEST(DiskSpace, NeededFreeAndTheMessage) {
