@@ -1,15 +1,23 @@
 #include "installer/payloadcheck.h"
 
 #include "common/texts.h"
-#include "installer/entrytesters.h"
 
 #include <algorithm>
-#include <optional>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace setup {
 
 namespace {
+
+// An entry's failure as the check names it: the entry, and the reader's reason when it has one.
+std::string EntryFailureText(const TAbArchive& archive, const TAbArchiveItem& item,
+                             TAbErrorClass errorClass, int32_t errorCode) {
+    std::string why = AbItemFailureText(errorClass, errorCode);
+    if (why.empty()) why = archive.LastFailureMessage;
+    return item.GetFileName() + " is damaged" + (why.empty() ? "" : ": " + why);
+}
 
 // Gives the archive's item events to the check and back to their owner afterwards.
 class TCheckEvents {
@@ -36,13 +44,42 @@ private:
     TAbArchiveItemProgressEvent itemProgress_;
 };
 
-// Other readers of the file can test its entries: it is one file, and no entry needs the
-// password dialogue.
-bool TestableAhead(const TAbUnZipper& payload) {
-    if (payload.Spanned()) return false;
-    for (int i = 0; i < payload.Count(); ++i)
-        if (payload.Items(i)->GetIsEncrypted()) return false;
-    return true;
+// The payload's entries tested ahead by the reader's worker threads, in the check's order; the
+// check's own thread still raises each entry's events and failure in its turn, so it reports,
+// stops and fails as with one thread. The payload's thread count is its own again afterwards.
+class TTestAhead {
+public:
+    TTestAhead(TAbUnZipper& payload, int threads) : payload_(payload) {
+        kept_ = payload_.ThreadCount();
+        if (threads <= 1) return;
+        payload_.SetThreadCount(threads);
+        std::vector<int> all(size_t(payload_.Count()));
+        std::iota(all.begin(), all.end(), 0);
+        payload_.BeginTestAhead(all);
+    }
+    ~TTestAhead() {
+        payload_.EndExtractAhead();
+        payload_.SetThreadCount(kept_);
+    }
+    TTestAhead(const TTestAhead&) = delete;
+    TTestAhead& operator=(const TTestAhead&) = delete;
+
+private:
+    TAbUnZipper& payload_;
+    int kept_ = 1;
+};
+
+// Entry index tested: empty when sound, else why not. The failure event's text comes in
+// through failure.
+std::string TestEntry(TAbArchive& archive, int index, std::string& failure) {
+    failure.clear();
+    try {
+        archive.TestAt(index);
+    } catch (const std::exception& e) {
+        // Outside the entry's own data: the archive itself cannot be read any further.
+        return archive.Item(index)->GetFileName() + " cannot be read: " + e.what();
+    }
+    return failure;
 }
 
 } // namespace
@@ -66,15 +103,11 @@ std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
     std::string failure;
     TCheckEvents events(archive, failure);
     const int n = archive.Count();
-    std::optional<TEntryTesters> ahead;
-    if (threads > 1 && TestableAhead(payload))
-        ahead.emplace(archive, payload.FileName(), payload.NameCodePage, threads - 1);
+    const TTestAhead ahead(payload, threads);
     std::string fault;
     for (int i = 0; i < n && fault.empty(); ++i) {
         if (progress) progress(archive.Item(i)->GetFileName(), AbPercentage(i, n));
-        if (ahead && ahead->Take(i, fault)) continue;
         fault = TestEntry(archive, i, failure);
-        if (!fault.empty() && ahead) ahead->StopAfter(i);
     }
     if (fault.empty() && progress) progress(std::string(), 100);
     return fault;

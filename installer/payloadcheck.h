@@ -23,8 +23,8 @@ using TCheckProgress = std::function<void(const std::string& entry, uint8_t perc
 
 // Why the payload cannot be installed as version, or empty when it can. The check's item
 // events go nowhere else: the owner's handlers never see a tested entry. With threads above
-// one, entries of a one-file payload without encrypted entries are tested ahead on
-// threads - 1 more threads; the progress, the fault and where the check stops stay the same.
+// one, the reader's worker threads test entries ahead (those of a spanned set and encrypted
+// ones in their turn); the progress, the fault and where the check stops stay the same.
 std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
                          const TCheckProgress& progress = nullptr, int threads = 1);
 

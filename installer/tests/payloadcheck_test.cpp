@@ -57,6 +57,7 @@ TEST(PayloadCheck, EveryEntryAndTheVersion) {
             SCOPED_TRACE(std::string(c.zip) + " \"" + c.comment + "\" " + c.version + ", " +
                          std::to_string(threads) + " threads");
             TAbUnZipper payload;
+            payload.WorkPerThread = 0; // workers even for this small payload
             int failures = 0, items = 0;
             payload.OnProcessItemFailure = [&](TObject*, TAbArchiveItem*, TAbProcessType,
                                                TAbErrorClass, int32_t) { ++failures; };
@@ -76,8 +77,10 @@ TEST(PayloadCheck, EveryEntryAndTheVersion) {
             } else {
                 EXPECT_EQ(fault, "");
             }
-            // The owner's handlers never see the check, and have their events back after it.
+            // The owner's handlers never see the check, and have their events back after it,
+            // and its thread count.
             EXPECT_EQ(failures + items, 0);
+            EXPECT_EQ(payload.ThreadCount(), 1);
             ASSERT_TRUE(payload.Archive->OnProcessItemFailure);
             ASSERT_TRUE(payload.Archive->OnArchiveItemProgress);
             if (!c.fault) {
