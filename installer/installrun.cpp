@@ -23,6 +23,7 @@
 #include "installer/versions.h"
 #include "installer/versionsources.h"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -227,6 +228,10 @@ void TInstallRun::Extract() {
         payload_.SetLogFile(folder_ + "\\" + tarnwick::InstallLogName);
         payload_.SetLogging(true);
         FinishPending = true;
+        // Workers decode ahead into temporary files beside their destinations; the events,
+        // the log, the placing and so the roll-back notes stay on this thread in order. The
+        // reader starts none for a payload too small to pay for one.
+        payload_.SetThreadCount(int(std::max(std::thread::hardware_concurrency(), 1u)));
         payload_.ExtractFiles("*.*");
     } catch (...) {
         warn_("Could not finalize unzipping the files");

@@ -41,6 +41,8 @@ public:
     explicit CancelledRun(int cancelAt, std::function<void(int)> atReport = nullptr,
                           const char* zip = "payload.zip")
         : menu_("Tarnwick rollback " + std::to_string(GetTickCount())), zip_(zip) {
+        // The run extracts on worker threads; here they start even for this small payload.
+        payload_.WorkPerThread = 0;
         payload_.SetFileName(testpaths::TestData("payload.zip"));
         payload_.OnProcessItemFailure = [this](TObject*, TAbArchiveItem* item, TAbProcessType,
                                                TAbErrorClass errorClass, int32_t errorCode) {
