@@ -9,6 +9,11 @@
 #include "classlib/fileservices.h"
 
 #include <algorithm>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 // ---- TAbBaseBrowser ----
 
@@ -298,4 +303,12 @@ std::string AbItemFailureText(TAbErrorClass errorClass, int32_t code) {
     case ecFileOpenError: return "Cannot open file";
     default: return "";
     }
+}
+
+int AbProcessorCount() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return int(std::max(std::thread::hardware_concurrency(), 1u));
 }

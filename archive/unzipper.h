@@ -191,6 +191,10 @@ private:
 
 class TAbUnZipper : public TAbCustomUnZipper {};
 
+// The processors this process may run on, the default for ThreadCount: one confined to two of
+// them (taskset, a container) gets two workers, not one per processor of the machine.
+int AbProcessorCount();
+
 // The text of an entry's extraction failure as the item-failure event reports it (error class
 // and code); empty for a class that carries no text of its own, such as damaged data.
 std::string AbItemFailureText(TAbErrorClass errorClass, int32_t code);

@@ -23,9 +23,7 @@
 #include "installer/versions.h"
 #include "installer/versionsources.h"
 
-#include <algorithm>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace setup {
@@ -188,7 +186,7 @@ bool TInstallRun::PayloadSound() {
     const std::string fault =
         payloadOpen_
             ? PayloadFault(payload_, PayloadVersion, checking,
-                           CheckThreads(PackedBytes(payload_), std::thread::hardware_concurrency()))
+                           CheckThreads(PackedBytes(payload_), unsigned(AbProcessorCount())))
             : "the installation files could not be read";
     Show(0);
     if (fault.empty()) return true;
@@ -231,7 +229,7 @@ void TInstallRun::Extract() {
         // Workers decode ahead into temporary files beside their destinations; the events,
         // the log, the placing and so the roll-back notes stay on this thread in order. The
         // reader starts none for a payload too small to pay for one.
-        payload_.SetThreadCount(int(std::max(std::thread::hardware_concurrency(), 1u)));
+        payload_.SetThreadCount(AbProcessorCount());
         payload_.ExtractFiles("*.*");
     } catch (...) {
         warn_("Could not finalize unzipping the files");

@@ -49,8 +49,8 @@ private:
 // stops and fails as with one thread. The payload's thread count is its own again afterwards.
 class TTestAhead {
 public:
-    TTestAhead(TAbUnZipper& payload, int threads) : payload_(payload) {
-        kept_ = payload_.ThreadCount();
+    TTestAhead(TAbUnZipper& payload, int threads)
+        : payload_(payload), kept_(payload.ThreadCount()) {
         if (threads <= 1) return;
         payload_.SetThreadCount(threads);
         std::vector<int> all(size_t(payload_.Count()));
@@ -66,7 +66,7 @@ public:
 
 private:
     TAbUnZipper& payload_;
-    int kept_ = 1;
+    const int kept_;
 };
 
 // Entry index tested: empty when sound, else why not. The failure event's text comes in

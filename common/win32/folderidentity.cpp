@@ -115,11 +115,7 @@ bool TFolderKey::SameName(const TFolderKey& other) const {
 }
 
 bool TFolderKey::Identity(Id& id) const {
-    if (identified_ < 0) {
-        DWORD volume = 0, high = 0, low = 0;
-        identified_ = !Empty() && Identify(normal_, volume, high, low);
-        id_ = {volume, high, low};
-    }
+    if (identified_ < 0) identified_ = !Empty() && Identify(normal_, id_.volume, id_.high, id_.low);
     id = id_;
     return identified_ > 0;
 }

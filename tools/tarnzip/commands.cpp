@@ -14,11 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <thread>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -60,16 +55,6 @@ std::string EntryTime(const TAbZipItem& item) {
                   (long long)m, (long long)d, (long long)(rest / 3600), (long long)(rest / 60 % 60),
                   (long long)(rest % 60));
     return text;
-}
-
-// The processors this process may run on: one confined to two of them (taskset, a container)
-// gets two workers, not one per processor of the machine.
-int Processors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-#endif
-    return int(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 // The failures of a run and the meter that must give way to other output.
@@ -142,11 +127,12 @@ std::vector<int> SelectedEntries(const TAbUnZipper& z, const Options& options) {
     return selected;
 }
 
-// Runs step(i) on each selected entry with progress on the terminal; report(i, ok) tells of
-// each entry once it is done.
 // What workers do ahead of the steps: nothing (the data go to standard output in turn), test,
 // or extract.
 enum class Ahead { none, test, extract };
+
+// Runs step(i) on each selected entry with progress on the terminal; report(i, ok) tells of
+// each entry once it is done.
 
 template <typename Step, typename Report>
 int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Ahead ahead, Step step,
@@ -164,7 +150,7 @@ int EachEntry(TAbUnZipper& z, const Options& options, RunState& run, Ahead ahead
     };
     // Workers, where the command has asked for them, decode ahead in this order.
     if (ahead != Ahead::none) {
-        z.SetThreadCount(options.threads > 0 ? options.threads : Processors());
+        z.SetThreadCount(options.threads > 0 ? options.threads : AbProcessorCount());
         if (ahead == Ahead::test)
             z.BeginTestAhead(selected);
         else
