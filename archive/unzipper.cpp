@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <thread>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
 #include <sched.h>
 #endif
 
@@ -306,7 +308,14 @@ std::string AbItemFailureText(TAbErrorClass errorClass, int32_t code) {
 }
 
 int AbProcessorCount() {
-#if defined(__linux__)
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int n = 0;
+        for (; process != 0; process &= process - 1) ++n;
+        return n;
+    }
+#elif defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
 #endif

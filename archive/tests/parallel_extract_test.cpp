@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
 using namespace zipbuilder;
 namespace fs = std::filesystem;
 
@@ -349,3 +355,33 @@ TEST(ParallelExtract, ManySmallEntriesAsWithOneThread) {
 }
 
 } // namespace
+
+// A process confined to one processor (taskset, a job's affinity) gets one worker by default.
+TEST(ParallelExtract, ProcessorCountIsThoseTheProcessMayRunOn) {
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    const DWORD_PTR one = process & (~process + 1);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), one));
+    const int confined = AbProcessorCount();
+    SetProcessAffinityMask(GetCurrentProcess(), process);
+#elif defined(__linux__)
+    cpu_set_t process;
+    ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &process)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int confined = AbProcessorCount();
+    sched_setaffinity(0, sizeof process, &process);
+#else
+    GTEST_SKIP() << "no affinity on this system";
+    const int confined = 1;
+#endif
+    EXPECT_EQ(confined, 1);
+    EXPECT_GE(AbProcessorCount(), 1);
+}
