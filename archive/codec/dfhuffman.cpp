@@ -139,9 +139,8 @@ void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int
     // The literals that leave room in the root for another, by code length, with their single
     // entries as the builder left them (a pair may overwrite a single's own index later).
     const int literals = count < 256 ? count : 256;
-    int start[AbDfRootBits + 1] = {};
-    for (int s = 0; s < literals; ++s)
-        if (lengths[s] != 0 && lengths[s] < rootBits) ++start[lengths[s]];
+    int start[16] = {};
+    for (int s = 0; s < literals; ++s) ++start[lengths[s]];
     int total = 0;
     for (int len = 1; len < rootBits; ++len) {
         const int n = start[len];
@@ -154,22 +153,24 @@ void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int
     int at[AbDfRootBits + 1];
     std::copy(start, start + rootBits + 1, at);
     for (int s = 0; s < literals; ++s)
-        if (lengths[s] != 0 && lengths[s] < rootBits) {
+        if (uint32_t(lengths[s]) - 1 < uint32_t(rootBits) - 1) {
             order[at[lengths[s]]] = static_cast<uint8_t>(s);
             single[at[lengths[s]]++] = table[codes[s]];
         }
-    // Each pair fills the root entries whose low bits are the first code, then the second.
+    // Each pair fills the root entries whose low bits are the first code, then the second. The
+    // literals whose codes fit beside a's are those up to rootBits - la bits long: the start of
+    // order, the shorter a's code the more of it, and none once a's code is too long.
     const uint32_t root = 1u << rootBits;
     for (int i = 0; i < total; ++i) {
         const uint32_t a = order[i], la = lengths[a];
-        for (uint32_t lb = 1; la + lb <= uint32_t(rootBits); ++lb)
-            for (int k = start[lb]; k < start[lb + 1]; ++k) {
-                const uint32_t b = order[k];
-                const uint32_t e = single[i] + lb + (Pair | b << 24);
-                for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root;
-                     j += 1u << (la + lb))
-                    table[j] = e;
-            }
+        const int fits = start[uint32_t(rootBits) - la + 1];
+        if (fits == 0) break;
+        for (int k = 0; k < fits; ++k) {
+            const uint32_t b = order[k], lb = lengths[b];
+            const uint32_t e = single[i] + lb + (Pair | b << 24);
+            for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root; j += 1u << (la + lb))
+                table[j] = e;
+        }
     }
 }
 
