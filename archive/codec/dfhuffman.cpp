@@ -63,11 +63,9 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
                    uint32_t* table, uint32_t capacity, uint16_t* codes) {
     using namespace AbDf;
     int bitCount[16] = {};
-    int longest = 0;
-    for (int i = 0; i < count; ++i) {
-        ++bitCount[lengths[i]];
-        if (lengths[i] > longest) longest = lengths[i];
-    }
+    for (int i = 0; i < count; ++i) ++bitCount[lengths[i]];
+    int longest = 15;
+    while (longest > 0 && bitCount[longest] == 0) --longest;
     uint32_t nextCode[16];
     const int32_t left = FirstCodes(bitCount, nextCode);
     // Second-level tables take the bits above the root's, for all long codes alike.
@@ -78,11 +76,12 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     // The symbols by code length, in symbol order within a length: canonical codes are handed
     // out in that order.
     Assert(count <= AbDfMaxSymbols, "AbDfBuildTable: more symbols than a table takes");
+    // Unused symbols go after the used ones, so that the loop takes no branch.
     uint16_t order[AbDfMaxSymbols];
     int start[17] = {};
     for (int len = 1; len <= 15; ++len) start[len + 1] = start[len] + bitCount[len];
-    for (int i = 0; i < count; ++i)
-        if (lengths[i] != 0) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
+    start[0] = start[16];
+    for (int i = 0; i < count; ++i) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
     auto entryOf = [&](int s, uint32_t len, uint16_t& reversed) {
         const uint32_t c = nextCode[len]++;
         reversed = static_cast<uint16_t>(
