@@ -135,8 +135,7 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
 void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int count,
                       const uint16_t* codes) {
     using namespace AbDf;
-    // The literals that leave room in the root for another, by code length, with their single
-    // entries as the builder left them (a pair may overwrite a single's own index later).
+    // The literals that leave room in the root for another, by code length.
     const int literals = count < 256 ? count : 256;
     int start[16] = {};
     for (int s = 0; s < literals; ++s) ++start[lengths[s]];
@@ -148,25 +147,25 @@ void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int
     }
     start[rootBits] = total;
     uint8_t order[256];
-    uint32_t single[256];
     int at[AbDfRootBits + 1];
     std::copy(start, start + rootBits + 1, at);
     for (int s = 0; s < literals; ++s)
-        if (uint32_t(lengths[s]) - 1 < uint32_t(rootBits) - 1) {
-            order[at[lengths[s]]] = static_cast<uint8_t>(s);
-            single[at[lengths[s]]++] = table[codes[s]];
-        }
+        if (uint32_t(lengths[s]) - 1 < uint32_t(rootBits) - 1)
+            order[at[lengths[s]]++] = static_cast<uint8_t>(s);
     // Each pair fills the root entries whose low bits are the first code, then the second. The
     // literals whose codes fit beside a's are those up to rootBits - la bits long: the start of
-    // order, the shorter a's code the more of it, and none once a's code is too long.
+    // order, the shorter a's code the more of it, and none once a's code is too long. Pairs
+    // before a's have first codes no longer than a's and other than a's, so a's single entry
+    // is still at its own index, which a's own pairs may then overwrite.
     const uint32_t root = 1u << rootBits;
     for (int i = 0; i < total; ++i) {
         const uint32_t a = order[i], la = lengths[a];
         const int fits = start[uint32_t(rootBits) - la + 1];
         if (fits == 0) break;
+        const uint32_t single = table[codes[a]];
         for (int k = 0; k < fits; ++k) {
             const uint32_t b = order[k], lb = lengths[b];
-            const uint32_t e = single[i] + lb + (Pair | b << 24);
+            const uint32_t e = single + lb + (Pair | b << 24);
             for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root; j += 1u << (la + lb))
                 table[j] = e;
         }
