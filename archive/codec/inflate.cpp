@@ -450,8 +450,8 @@ const char* const kBadCodeLengthSymbol =
 const char* const kRepeatFirst =
     "repeat of the previous code length before any length {ReadLitDistCodeLengths}";
 
-// Code lengths take at most 7 bits with their extra bits, so a local reservoir refilled to
-// fast::RefillMinBits holds four of them: the 7-bit root has no links.
+// A code-length symbol's code takes at most 7 bits and its extra bits at most 7, so a local
+// reservoir refilled to fast::RefillMinBits holds four symbols; the 7-bit root has no links.
 namespace lengths {
 constexpr unsigned MaxCodeBits = 7, MaxRepeatExtra = 7;
 constexpr int PerRefill = 4;
