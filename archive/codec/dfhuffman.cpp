@@ -63,11 +63,9 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
                    uint32_t* table, uint32_t capacity, uint16_t* codes) {
     using namespace AbDf;
     int bitCount[16] = {};
-    int longest = 0;
-    for (int i = 0; i < count; ++i) {
-        ++bitCount[lengths[i]];
-        if (lengths[i] > longest) longest = lengths[i];
-    }
+    for (int i = 0; i < count; ++i) ++bitCount[lengths[i]];
+    int longest = 15;
+    while (longest > 0 && bitCount[longest] == 0) --longest;
     uint32_t nextCode[16];
     const int32_t left = FirstCodes(bitCount, nextCode);
     // Second-level tables take the bits above the root's, for all long codes alike.
@@ -78,11 +76,12 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
     // The symbols by code length, in symbol order within a length: canonical codes are handed
     // out in that order.
     Assert(count <= AbDfMaxSymbols, "AbDfBuildTable: more symbols than a table takes");
+    // Unused symbols go after the used ones, so that the loop takes no branch.
     uint16_t order[AbDfMaxSymbols];
     int start[17] = {};
     for (int len = 1; len <= 15; ++len) start[len + 1] = start[len] + bitCount[len];
-    for (int i = 0; i < count; ++i)
-        if (lengths[i] != 0) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
+    start[0] = start[16];
+    for (int i = 0; i < count; ++i) order[start[lengths[i]]++] = static_cast<uint16_t>(i);
     auto entryOf = [&](int s, uint32_t len, uint16_t& reversed) {
         const uint32_t c = nextCode[len]++;
         reversed = static_cast<uint16_t>(
@@ -136,12 +135,10 @@ int AbDfBuildTable(const uint8_t* lengths, int count, const uint32_t* symbols, i
 void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int count,
                       const uint16_t* codes) {
     using namespace AbDf;
-    // The literals that leave room in the root for another, by code length, with their single
-    // entries as the builder left them (a pair may overwrite a single's own index later).
+    // The literals that leave room in the root for another, by code length.
     const int literals = count < 256 ? count : 256;
-    int start[AbDfRootBits + 1] = {};
-    for (int s = 0; s < literals; ++s)
-        if (lengths[s] != 0 && lengths[s] < rootBits) ++start[lengths[s]];
+    int start[16] = {};
+    for (int s = 0; s < literals; ++s) ++start[lengths[s]];
     int total = 0;
     for (int len = 1; len < rootBits; ++len) {
         const int n = start[len];
@@ -150,26 +147,28 @@ void AbDfPairLiterals(uint32_t* table, int rootBits, const uint8_t* lengths, int
     }
     start[rootBits] = total;
     uint8_t order[256];
-    uint32_t single[256];
     int at[AbDfRootBits + 1];
     std::copy(start, start + rootBits + 1, at);
     for (int s = 0; s < literals; ++s)
-        if (lengths[s] != 0 && lengths[s] < rootBits) {
-            order[at[lengths[s]]] = static_cast<uint8_t>(s);
-            single[at[lengths[s]]++] = table[codes[s]];
-        }
-    // Each pair fills the root entries whose low bits are the first code, then the second.
+        if (uint32_t(lengths[s]) - 1 < uint32_t(rootBits) - 1)
+            order[at[lengths[s]]++] = static_cast<uint8_t>(s);
+    // Each pair fills the root entries whose low bits are the first code, then the second. The
+    // literals whose codes fit beside a's are those up to rootBits - la bits long: the start of
+    // order, the shorter a's code the more of it, and none once a's code is too long. Pairs
+    // before a's have first codes no longer than a's and other than a's, so a's single entry
+    // is still at its own index, which a's own pairs may then overwrite.
     const uint32_t root = 1u << rootBits;
     for (int i = 0; i < total; ++i) {
         const uint32_t a = order[i], la = lengths[a];
-        for (uint32_t lb = 1; la + lb <= uint32_t(rootBits); ++lb)
-            for (int k = start[lb]; k < start[lb + 1]; ++k) {
-                const uint32_t b = order[k];
-                const uint32_t e = single[i] + lb + (Pair | b << 24);
-                for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root;
-                     j += 1u << (la + lb))
-                    table[j] = e;
-            }
+        const int fits = start[uint32_t(rootBits) - la + 1];
+        if (fits == 0) break;
+        const uint32_t single = table[codes[a]];
+        for (int k = 0; k < fits; ++k) {
+            const uint32_t b = order[k], lb = lengths[b];
+            const uint32_t e = single + lb + (Pair | b << 24);
+            for (uint32_t j = codes[a] | uint32_t(codes[b]) << la; j < root; j += 1u << (la + lb))
+                table[j] = e;
+        }
     }
 }
 

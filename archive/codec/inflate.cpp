@@ -445,16 +445,83 @@ void InflateStaticBlock(TAbDfInBitStream& in, TAbDfOutputWindow& out, bool defla
     DecodeData(in, out, AbFixedLiteralTable(deflate64), AbFixedDistanceTable(deflate64), deflate64);
 }
 
+const char* const kBadCodeLengthSymbol =
+    "decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}";
+const char* const kRepeatFirst =
+    "repeat of the previous code length before any length {ReadLitDistCodeLengths}";
+
+// A code-length symbol's code takes at most 7 bits and its extra bits at most 7, so a local
+// reservoir refilled to fast::RefillMinBits holds four symbols; the 7-bit root has no links.
+namespace lengths {
+constexpr unsigned MaxCodeBits = 7, MaxRepeatExtra = 7;
+constexpr int PerRefill = 4;
+static_assert(AbDfCodeLengthEntries == 1u << AbDfCodeLengthRootBits &&
+              AbDfCodeLengthRootBits == MaxCodeBits);
+static_assert(PerRefill * (MaxCodeBits + MaxRepeatExtra) <= fast::RefillMinBits);
+// A refill loads fast::LoadBytes at ip; the bulk run stops before fewer remain.
+constexpr ptrdiff_t Margin = fast::LoadBytes;
+} // namespace lengths
+
+// Lengths [i, count) from the buffered input while it holds lengths::Margin bytes; returns the
+// next index. Bits are consumed exactly as the symbol-wise loop below would.
+int ReadCodeLengthsBulk(TAbDfInBitStream& in, const TAbDfCodeLengthTable& table, int i, int count,
+                        uint8_t* lengths) {
+    using namespace AbDf;
+    const uint32_t* const t = table.Entries();
+    constexpr uint32_t mask = TAbDfCodeLengthTable::Mask;
+    TAbDfInBitStream::Bulk b = in.BeginBulk();
+    const uint8_t* ip = b.in;
+    uint64_t bits = b.bits;
+    unsigned held = b.count;
+    const char* failure = nullptr;
+    while (i < count && b.end - ip >= lengths::Margin) {
+        bits |= Load64(ip) << held;
+        ip += 7 - (held >> 3);
+        held |= 56;
+        for (int n = 0; n < lengths::PerRefill && i < count; ++n) {
+            const uint32_t e = t[bits & mask];
+            if (e & Invalid) {
+                failure = kBadCodeLengthSymbol;
+                break;
+            }
+            const uint32_t sym = Value(e);
+            if (sym <= 15) {
+                lengths[i++] = static_cast<uint8_t>(sym);
+            } else {
+                const int repeat = (sym == 18 ? 11 : 3) + static_cast<int>(Extra(e, bits));
+                if (sym == 16) {
+                    if (i == 0) {
+                        failure = kRepeatFirst;
+                        break;
+                    }
+                    const int stop = i + repeat < count ? i + repeat : count;
+                    std::memset(lengths + i, lengths[i - 1], static_cast<size_t>(stop - i));
+                }
+                i += repeat;
+            }
+            bits >>= Bits(e);
+            held -= Bits(e);
+        }
+        if (failure) break;
+    }
+    in.EndBulk({ip, b.end, bits, held});
+    if (failure) Fail(failure);
+    return i;
+}
+
 void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfCodeLengthTable& table, int count,
                             uint8_t* lengths) {
     using namespace AbDf;
     std::memset(lengths, 0, MaxLitDistCodes);
     const int longest = table.LongestCode();
     int i = 0;
-    while (i < count) {
+    for (;;) {
+        i = ReadCodeLengthsBulk(in, table, i, count, lengths);
+        if (i >= count) return;
+        // Near the end of the buffer: one symbol the bit-wise way, which refills it.
         const uint32_t peeked = in.PeekBits(longest + 7);
         const uint32_t e = table.Lookup(peeked);
-        if (e & Invalid) Fail("decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
+        if (e & Invalid) Fail(kBadCodeLengthSymbol);
         const uint32_t sym = Value(e);
         if (sym <= 15) {
             lengths[i++] = static_cast<uint8_t>(sym);
@@ -465,9 +532,7 @@ void ReadLitDistCodeLengths(TAbDfInBitStream& in, const TAbDfCodeLengthTable& ta
         // Runs past the count are dropped: those lengths are never used.
         int stop = i + repeat < count ? i + repeat : count;
         if (sym == 16) {
-            if (i == 0)
-                Fail("repeat of the previous code length before any length "
-                     "{ReadLitDistCodeLengths}");
+            if (i == 0) Fail(kRepeatFirst);
             std::memset(lengths + i, lengths[i - 1], static_cast<size_t>(stop - i));
         }
         i += repeat;

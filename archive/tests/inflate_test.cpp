@@ -242,13 +242,17 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
                          "count of literal codes in dynamic block is greater than 286 "
                          "[InflateDynamicBlock]"});
     }
-    {
+    // The code-length faults, also with input behind them: the lengths are read in bulk while
+    // the buffer holds a word past them, symbol by symbol near its end.
+    for (size_t tail : {size_t(0), size_t(64)}) {
         BitWriter w;
         header(w, 2);
         std::vector<int> cl(19, 0);
         cl[16] = cl[0] = 1;
         PutDynamicHeader(w, 257, 1, cl, {{16, 0}});
-        cases.push_back({"repeat first", w.Bytes(),
+        std::vector<uint8_t> bytes = w.Bytes();
+        bytes.resize(bytes.size() + tail);
+        cases.push_back({"repeat first", bytes,
                          "repeat of the previous code length before any length "
                          "{ReadLitDistCodeLengths}"});
     }
@@ -275,15 +279,18 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
         cases.push_back({"over-subscribed literal code", w.Bytes(),
                          "the code lengths are over-subscribed [TAbDfDecodeHuffmanTree.Build]"});
     }
-    {
+    for (size_t tail : {size_t(0), size_t(64)}) {
+        // Two lengths, then a code no code-length symbol has.
         BitWriter w;
         header(w, 2);
         std::vector<int> cl(19, 0);
         cl[0] = cl[1] = 2;
-        PutDynamicHeader(w, 257, 1, cl, {});
-        w.PutCode(3, 2); // no code-length symbol has this code
+        PutDynamicHeader(w, 257, 1, cl, {{1, 0}, {0, 0}});
+        w.PutCode(3, 2);
         w.Put(0, 32);
-        cases.push_back({"unused code-length code", w.Bytes(),
+        std::vector<uint8_t> bytes = w.Bytes();
+        bytes.resize(bytes.size() + tail);
+        cases.push_back({"unused code-length code", bytes,
                          "decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}"});
     }
     {

@@ -1,6 +1,7 @@
 // Round trips against zlib's deflate: every level and strategy on varied data.
 #ifdef TARNWICK_HAVE_ZLIB
 
+#include "archive/codec/inbitstream.h"
 #include "archive/codec/inflate.h"
 
 #include "archive/tests/inflatetestutil.h"
@@ -154,6 +155,26 @@ TEST(InflateZlib, DeclaredSizesRightOrWrongGiveTheSameOutput) {
                 EXPECT_EQ(h.InputCount, static_cast<int32_t>(packed.size()));
             }
         }
+}
+
+// A dynamic block's header read partly in bulk and partly symbol by symbol, wherever the end of
+// the first input buffer falls in it: a stored block in front moves the header byte by byte.
+TEST(InflateZlib, DynamicHeadersAcrossTheInputBufferEnd) {
+    const std::vector<uint8_t> text = Samples()[4].data;
+    const std::vector<uint8_t> body(text.begin(), text.begin() + 30000);
+    const std::vector<uint8_t> packed = RawDeflate(body, 9, Z_DEFAULT_STRATEGY);
+    constexpr int32_t end = TAbDfInBitStream::BufferSize;
+    for (int32_t at = end - 400; at <= end + 8; ++at) {
+        // A non-final stored block of at - 5 bytes; the zlib stream starts at byte at.
+        const uint32_t len = static_cast<uint32_t>(at - 5);
+        std::vector<uint8_t> stream = {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
+                                       uint8_t(~len >> 8)};
+        stream.resize(size_t(at), 'z');
+        stream.insert(stream.end(), packed.begin(), packed.end());
+        std::vector<uint8_t> expect(len, 'z');
+        expect.insert(expect.end(), body.begin(), body.end());
+        ASSERT_EQ(RunInflate(stream).output, expect) << "header at " << at;
+    }
 }
 
 TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
