@@ -18,6 +18,7 @@ TAbExtractWorkers::TAbExtractWorkers(TAbZipArchive& zip, std::vector<TAbZipItem*
     for (size_t p = 0; p < plan_.size(); p++) position_.emplace(plan_[p], p);
     const size_t workers = size_t(std::max(threads, 1));
     ringSize_ = workers * AheadPerWorker;
+    if (mode_ == wmTest) ringSize_ = std::max(ringSize_, std::min(plan_.size(), TestAhead));
     ring_ = std::make_unique<TSlot[]>(ringSize_);
     // Each worker reads through its own stream; one that cannot open the file leaves its
     // entries to the others, or to the owner.

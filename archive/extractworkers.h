@@ -24,6 +24,10 @@ public:
     // Entries ahead of the owner per worker, at most: the files on disk waiting for their turn
     // and the decoders at work together.
     static constexpr int AheadPerWorker = 8;
+    // A test run holds no files, only each entry's result (a few hundred bytes): it runs as
+    // far ahead as its plan, up to this many entries, so that it can do its work while the
+    // owner is busy with something else before it takes the results.
+    static constexpr size_t TestAhead = 4096;
 
     enum TMode : uint8_t { wmExtract, wmTest };
 

@@ -103,6 +103,10 @@ std::string TInstallRun::ProposedStartMenuName() const {
 bool TInstallRun::Begin(const std::string& folderField, const std::string& startMenuField) {
     StopCode = seRefused; // the rules come first
     warnings_ = 0;
+    // The check's decoding starts now, on the reader's workers, while the rules look at the
+    // folders; its results are taken, and the payload judged, only after them.
+    std::optional<TCheckAhead> checkAhead;
+    if (payloadOpen_) checkAhead.emplace(payload_, PayloadCheckThreads());
     // One spelling from here on: checked, created, recorded, and compared by Uninstall. A
     // folder that depends on the current folder or drive has none.
     const std::string typed = tarnwick::Trim(folderField);
@@ -150,7 +154,9 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
         return false;
     }
     // Nothing is made before the payload and the volume are known to hold.
-    if (!PayloadSound() || !RoomEnough()) return false;
+    const bool sound = PayloadSound(checkAhead.has_value());
+    checkAhead.reset();
+    if (!sound || !RoomEnough()) return false;
     StopCode = seRolledBack; // from here a stop is a failure, and what was made goes again
     if (owner == TFolderOwner::foMissing) {
         if (FileServices::CreateFolder(folder_) != 0) {
@@ -176,18 +182,20 @@ bool TInstallRun::Begin(const std::string& folderField, const std::string& start
     return true;
 }
 
+int TInstallRun::PayloadCheckThreads() const {
+    return CheckThreads(PackedBytes(payload_), unsigned(AbProcessorCount()));
+}
+
 // Every entry tested, on the progress page, before the first folder is made.
-bool TInstallRun::PayloadSound() {
+bool TInstallRun::PayloadSound(bool testedAhead) {
     Show(1);
     const auto checking = [this](const std::string& entry, uint8_t percent) {
         if (view_.ShowStatus) view_.ShowStatus("Checking:" + entry);
         if (view_.ShowProgress) view_.ShowProgress(percent);
     };
-    const std::string fault =
-        payloadOpen_
-            ? PayloadFault(payload_, PayloadVersion, checking,
-                           CheckThreads(PackedBytes(payload_), unsigned(AbProcessorCount())))
-            : "the installation files could not be read";
+    const std::string fault = payloadOpen_ ? PayloadFault(payload_, PayloadVersion, checking,
+                                                          testedAhead ? 1 : PayloadCheckThreads())
+                                           : "the installation files could not be read";
     Show(0);
     if (fault.empty()) return true;
     StopCode = sePayloadBad;

@@ -86,7 +86,9 @@ public:
 
 private:
     bool MakeStartMenuFolder(const std::string& path);
-    bool PayloadSound();
+    int PayloadCheckThreads() const;
+    // testedAhead: the entries are being tested ahead already.
+    bool PayloadSound(bool testedAhead);
     bool RoomEnough();
     void RollBack();
     void Show(int page) const;

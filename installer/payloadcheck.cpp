@@ -44,31 +44,6 @@ private:
     TAbArchiveItemProgressEvent itemProgress_;
 };
 
-// The payload's entries tested ahead by the reader's worker threads, in the check's order; the
-// check's own thread still raises each entry's events and failure in its turn, so it reports,
-// stops and fails as with one thread. The payload's thread count is its own again afterwards.
-class TTestAhead {
-public:
-    TTestAhead(TAbUnZipper& payload, int threads)
-        : payload_(payload), kept_(payload.ThreadCount()) {
-        if (threads <= 1) return;
-        payload_.SetThreadCount(threads);
-        std::vector<int> all(size_t(payload_.Count()));
-        std::iota(all.begin(), all.end(), 0);
-        payload_.BeginTestAhead(all);
-    }
-    ~TTestAhead() {
-        payload_.EndExtractAhead();
-        payload_.SetThreadCount(kept_);
-    }
-    TTestAhead(const TTestAhead&) = delete;
-    TTestAhead& operator=(const TTestAhead&) = delete;
-
-private:
-    TAbUnZipper& payload_;
-    const int kept_;
-};
-
 // Entry index tested: empty when sound, else why not. The failure event's text comes in
 // through failure.
 std::string TestEntry(TAbArchive& archive, int index, std::string& failure) {
@@ -103,7 +78,7 @@ std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
     std::string failure;
     TCheckEvents events(archive, failure);
     const int n = archive.Count();
-    const TTestAhead ahead(payload, threads);
+    const TCheckAhead ahead(payload, threads);
     std::string fault;
     for (int i = 0; i < n && fault.empty(); ++i) {
         if (progress) progress(archive.Item(i)->GetFileName(), AbPercentage(i, n));
@@ -111,6 +86,21 @@ std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
     }
     if (fault.empty() && progress) progress(std::string(), 100);
     return fault;
+}
+
+TCheckAhead::TCheckAhead(TAbUnZipper& payload, int threads)
+    : payload_(payload), kept_(payload.ThreadCount()), started_(threads > 1) {
+    if (!started_) return;
+    payload_.SetThreadCount(threads);
+    std::vector<int> all(size_t(payload_.Count()));
+    std::iota(all.begin(), all.end(), 0);
+    payload_.BeginTestAhead(all);
+}
+
+TCheckAhead::~TCheckAhead() {
+    if (!started_) return;
+    payload_.EndExtractAhead();
+    payload_.SetThreadCount(kept_);
 }
 
 int CheckThreads(int64_t compressedBytes, unsigned processors) {

@@ -28,6 +28,23 @@ using TCheckProgress = std::function<void(const std::string& entry, uint8_t perc
 std::string PayloadFault(TAbUnZipper& payload, const std::string& version,
                          const TCheckProgress& progress = nullptr, int threads = 1);
 
+// The payload's entries tested ahead by threads of the reader's workers from now on, in the
+// check's order, while the caller does what needs no sound payload; a PayloadFault called
+// with one thread meanwhile takes their results. With threads of one or less it does nothing.
+// Ends, and gives the payload its own thread count back, when it goes.
+class TCheckAhead {
+public:
+    TCheckAhead(TAbUnZipper& payload, int threads);
+    ~TCheckAhead();
+    TCheckAhead(const TCheckAhead&) = delete;
+    TCheckAhead& operator=(const TCheckAhead&) = delete;
+
+private:
+    TAbUnZipper& payload_;
+    const int kept_;
+    const bool started_;
+};
+
 // Threads pay for their own reading of the payload and for handing each result over only
 // with enough data to test: the share each thread gets, and how many the check uses. Under
 // wine64 (15 cores, 1000 entries of 100 KB) 2 threads took 1.4 times as long as one, 4 and 8

@@ -95,6 +95,7 @@ void TInstallRollback::NoteFolderCreated(const std::string& folder) {
 
 int TInstallRollback::Begin(const std::string& folder, const std::string& logName) {
     folder_ = folder;
+    madeFolder_ = std::find(created_.begin(), created_.end(), folder) != created_.end();
     files_.Clear();
     folders_.Clear();
     moved_.Clear();
@@ -135,8 +136,12 @@ void TInstallRollback::NoteEntry(const std::string& storedName) {
         checked_.Add(parent);
         if (!Exists(folder_ + "\\" + parent)) folders_.Add(parent);
     }
-    if (relative.back() != '\\' && !files_.Contains(relative) && !Exists(folder_ + "\\" + relative))
-        files_.Add(relative);
+    if (relative.back() == '\\' || files_.Contains(relative)) return;
+    // A folder this run made held nothing before it: no need to ask for the file.
+    const size_t cut = relative.rfind('\\');
+    const bool newFolder =
+        cut == std::string::npos ? madeFolder_ : folders_.Contains(relative.substr(0, cut));
+    if (newFolder || !Exists(folder_ + "\\" + relative)) files_.Add(relative);
 }
 
 bool TInstallRollback::MoveAside(const std::string& path) {

@@ -45,10 +45,11 @@ private:
     int RemoveCreated();
 
     std::string folder_;
-    TNameList files_;   // relative paths of the files the run made
-    TNameList folders_; // relative paths of the folders, parents first
-    TNameList moved_;   // relative paths of the files moved aside
-    TNameList checked_; // parent folders already noted or found there
+    bool madeFolder_ = false; // this run made folder_
+    TNameList files_;         // relative paths of the files the run made
+    TNameList folders_;       // relative paths of the folders, parents first
+    TNameList moved_;         // relative paths of the files moved aside
+    TNameList checked_;       // parent folders already noted or found there
     std::vector<std::string> created_;
     TRegistrySnapshot registry_;
 };

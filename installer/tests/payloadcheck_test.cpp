@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 std::string StartMenuPath(const std::string& name) {
@@ -53,7 +56,9 @@ TEST(PayloadCheck, EveryEntryAndTheVersion) {
         // Entries tested ahead on other threads: the same reports, fault and stop as one.
         std::string faultOfOne;
         std::vector<std::string> reportsOfOne;
-        for (int threads : {1, 2, 4}) {
+        // -4: four threads that started testing before the check, as the install run starts
+        // them before its folder rules.
+        for (int threads : {1, 2, 4, -4}) {
             SCOPED_TRACE(std::string(c.zip) + " \"" + c.comment + "\" " + c.version + ", " +
                          std::to_string(threads) + " threads");
             TAbUnZipper payload;
@@ -65,13 +70,16 @@ TEST(PayloadCheck, EveryEntryAndTheVersion) {
                 ++items;
             };
             payload.SetFileName(copy);
+            std::optional<setup::TCheckAhead> ahead;
+            if (threads < 0) ahead.emplace(payload, -threads);
             std::vector<std::string> reports;
             const std::string fault = setup::PayloadFault(
                 payload, c.version,
                 [&](const std::string& entry, uint8_t p) {
                     reports.push_back(entry + " " + std::to_string(p));
                 },
-                threads);
+                std::max(threads, 1));
+            ahead.reset();
             if (c.fault) {
                 EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
             } else {
