@@ -3,22 +3,36 @@
 #include "archive/codec/inflateerrors.h"
 #include "classlib/exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-constexpr int32_t Slack = 8; // zeroed bytes past the buffer, so word loads never leave it
-}
+// Lent bytes are counted in 32 bits; a source longer than this goes on through the buffer.
+constexpr int64_t MaxLent = int64_t(1) << 30;
+} // namespace
 
 TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int64_t inputSize,
-                                   const TAbProgressStep& onProgress)
-    : FStream(stream), FBuffer(new uint8_t[BufferSize + Slack]()) {
+                                   const TAbProgressStep& onProgress, bool readInPlace)
+    : FStream(stream) {
     Assert(stream != nullptr,
            "TAbDfInBitStream.Create: Cannot create a bit stream wrapping a nil stream");
     if (onProgress && inputSize > 0) {
         FOnProgress = onProgress;
         FInputSize = inputSize;
+        return;
     }
+    // Read in place: the fast loop then runs through the whole input, with no refill copies
+    // and no symbol-wise stretch at each buffer's end. Left at the source are the last Slack
+    // bytes, which ibsFillBuffer takes at the end as from any other source, so the bytes after
+    // the lent ones are readable and the end of the data is padded as usual.
+    int64_t available = 0;
+    const uint8_t* lent = readInPlace ? stream->DirectRead(available) : nullptr;
+    if (!lent || available <= Slack) return;
+    const int64_t n = std::min(available - Slack, MaxLent);
+    FData = lent;
+    FBufEnd = static_cast<int32_t>(n);
+    FStream->Seek(n, soCurrent);
 }
 
 TAbDfInBitStream::~TAbDfInBitStream() {
@@ -29,7 +43,10 @@ TAbDfInBitStream::~TAbDfInBitStream() {
 bool TAbDfInBitStream::ibsFillBuffer() {
     int32_t held = FBufEnd - FBufPos;
     Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
-    std::memmove(FBuffer.get(), FBuffer.get() + FBufPos, static_cast<size_t>(held));
+    if (!FBuffer) FBuffer.reset(new uint8_t[BufferSize + Slack]());
+    // From the lent bytes, if any, on to the buffer for good.
+    std::memmove(FBuffer.get(), FData + FBufPos, static_cast<size_t>(held));
+    FData = FBuffer.get();
     int32_t want = BufferSize - held;
     int32_t got = FStream->Read(FBuffer.get() + held, want);
     if (got < 0) got = 0;
@@ -54,7 +71,7 @@ bool TAbDfInBitStream::ibsFillBuffer() {
 }
 
 uint32_t TAbDfInBitStream::LoadWord() const {
-    const uint8_t* p = FBuffer.get() + FBufPos;
+    const uint8_t* p = FData + FBufPos;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -151,7 +168,7 @@ void TAbDfInBitStream::ReadBuffer(void* buffer, int32_t count) {
                 "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]");
         int32_t n = FBufEnd - FBufPos;
         if (n > count) n = count;
-        std::memcpy(out, FBuffer.get() + FBufPos, static_cast<size_t>(n));
+        std::memcpy(out, FData + FBufPos, static_cast<size_t>(n));
         out += n;
         FBufPos += n;
         count -= n;
@@ -164,12 +181,12 @@ TAbDfInBitStream::Bulk TAbDfInBitStream::BeginBulk() {
     FBulkBits = FBitBuffer;
     FBulkCount = FBitsLeft;
     FPeekCount = 0;
-    return Bulk{FBuffer.get() + FBufPos, FBuffer.get() + FBufEnd, FBitBuffer, unsigned(FBitsLeft)};
+    return Bulk{FData + FBufPos, FData + FBufEnd, FBitBuffer, unsigned(FBitsLeft)};
 }
 
 void TAbDfInBitStream::EndBulk(const Bulk& b) {
     // Bits consumed since BeginBulk, then the word-at-a-time state that gives the same.
-    int64_t used = (b.in - (FBuffer.get() + FBulkPos)) * 8 - int64_t(b.count) + FBulkCount;
+    int64_t used = (b.in - (FData + FBulkPos)) * 8 - int64_t(b.count) + FBulkCount;
     if (used <= FBulkCount) {
         FBufPos = FBulkPos;
         FBitBuffer = static_cast<uint32_t>(uint64_t(FBulkBits) >> used);
@@ -180,7 +197,7 @@ void TAbDfInBitStream::EndBulk(const Bulk& b) {
     int64_t words = (extra + 31) / 32;
     FBufPos = FBulkPos + static_cast<int32_t>(words * 4);
     FBitsLeft = static_cast<int>(words * 32 - extra);
-    const uint8_t* p = FBuffer.get() + FBufPos - 4;
+    const uint8_t* p = FData + FBufPos - 4;
     uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     FBitBuffer = FBitsLeft ? w >> (32 - FBitsLeft) : 0;
 }

@@ -533,7 +533,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
             if (!decrypt->IsValid()) throw EAbInflatePasswordError();
             input = decrypt.get();
         }
-        TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep());
+        // A destination that is the source would move the bytes read in place as it grows.
+        TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep(), input != Dest);
         TAbDfOutputWindow window(Dest, log.get(), testOnly, helper.StopAfter,
                                  (helper.Options() & dfc_UseAdler32) == 0, deflate64,
                                  helper.ExpectedSize);
