@@ -10,6 +10,13 @@
 namespace {
 // Lent bytes are counted in 32 bits; a source longer than this goes on through the buffer.
 constexpr int64_t MaxLent = int64_t(1) << 30;
+
+const char* const kNoMoreReadBit = "no more compressed data in stream [TAbDfInBitStream.ReadBit]";
+const char* const kNoMoreReadBits = "no more compressed data in stream [TAbDfInBitStream.ReadBits]";
+const char* const kNoMoreDiscardBits =
+    "no more compressed data in stream [TAbDfInBitStream.DiscardBits]";
+const char* const kNoMoreReadBuffer =
+    "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]";
 } // namespace
 
 TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int64_t inputSize,
@@ -47,14 +54,20 @@ bool TAbDfInBitStream::ibsFillBuffer() {
     // From the lent bytes, if any, on to the buffer for good.
     std::memmove(FBuffer.get(), FData + FBufPos, static_cast<size_t>(held));
     FData = FBuffer.get();
-    int32_t want = BufferSize - held;
-    int32_t got = FStream->Read(FBuffer.get() + held, want);
-    if (got < 0) got = 0;
+    // A source may hand out fewer bytes than asked before its end (a pipe, a slow device):
+    // only a read of none ends it.
+    const int32_t want = BufferSize - held;
+    int32_t got = 0;
+    while (got < want) {
+        const int32_t n = FStream->Read(FBuffer.get() + held + got, want - got);
+        if (n <= 0) break;
+        got += n;
+    }
     FBufPos = 0;
     FBufEnd = held + got;
     if (FBufEnd == 0) return false;
-    // A short read means the source has ended: complete the last word at once, so that no
-    // word is ever taken from past the bytes held.
+    // At the end of the source, complete the last word at once, so that no word is ever taken
+    // from past the bytes held. The padding reads as zero bits but is not data (PastEnd).
     if (got < want && FBufEnd % 4 != 0) {
         FPadCount = 4 - FBufEnd % 4;
         std::memset(FBuffer.get() + FBufEnd, 0, static_cast<size_t>(FPadCount));
@@ -85,12 +98,13 @@ uint32_t TAbDfInBitStream::NextWord(const char* where) {
 
 uint32_t TAbDfInBitStream::ReadBit() {
     if (FBitsLeft == 0) {
-        FBitBuffer = NextWord("no more compressed data in stream [TAbDfInBitStream.ReadBit]");
+        FBitBuffer = NextWord(kNoMoreReadBit);
         FBitsLeft = 32;
     }
     uint32_t bit = FBitBuffer & 1;
     FBitBuffer >>= 1;
     --FBitsLeft;
+    if (PastEnd()) throw EAbInternalInflateError(kNoMoreReadBit);
     return bit;
 }
 
@@ -98,17 +112,19 @@ uint32_t TAbDfInBitStream::ReadBits(int n) {
     if (n < 1 || n > 16)
         throw EAbInternalInflateError(
             "count of bits must be between 1 and 16 inclusive [TAbDfInBitStream.ReadBits]");
+    uint32_t r;
     if (n <= FBitsLeft) {
-        uint32_t r = FBitBuffer & ((1u << n) - 1);
+        r = FBitBuffer & ((1u << n) - 1);
         FBitBuffer >>= n;
         FBitsLeft -= n;
-        return r;
+    } else {
+        int k = n - FBitsLeft;
+        uint32_t w = NextWord(kNoMoreReadBits);
+        r = FBitBuffer | (w & ((1u << k) - 1)) << FBitsLeft;
+        FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
+        FBitsLeft = 32 - k;
     }
-    int k = n - FBitsLeft;
-    uint32_t w = NextWord("no more compressed data in stream [TAbDfInBitStream.ReadBits]");
-    uint32_t r = FBitBuffer | (w & ((1u << k) - 1)) << FBitsLeft;
-    FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
-    FBitsLeft = 32 - k;
+    if (PastEnd()) throw EAbInternalInflateError(kNoMoreReadBits);
     return r;
 }
 
@@ -132,11 +148,10 @@ void TAbDfInBitStream::DiscardBits(int n) {
     if (n <= FBitsLeft) {
         FBitBuffer = static_cast<uint32_t>(uint64_t(FBitBuffer) >> n);
         FBitsLeft -= n;
+        if (PastEnd()) throw EAbInternalInflateError(kNoMoreDiscardBits);
         return;
     }
-    if (FBufEnd == FBufPos)
-        throw EAbInternalInflateError(
-            "no more compressed data in stream [TAbDfInBitStream.DiscardBits]");
+    if (FBufEnd == FBufPos) throw EAbInternalInflateError(kNoMoreDiscardBits);
     // The peek before has refilled, so a whole word (perhaps padded) is here.
     uint32_t w = LoadWord();
     FBufPos += 4;
@@ -144,6 +159,7 @@ void TAbDfInBitStream::DiscardBits(int n) {
     int k = n - FBitsLeft;
     FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
     FBitsLeft = 32 - k;
+    if (PastEnd()) throw EAbInternalInflateError(kNoMoreDiscardBits);
 }
 
 void TAbDfInBitStream::AlignToByte() {
@@ -155,6 +171,9 @@ void TAbDfInBitStream::AlignToByte() {
 void TAbDfInBitStream::ReadBuffer(void* buffer, int32_t count) {
     Assert(FBitsLeft % 8 == 0, "TAbDfInBitStream.ReadBuffer. cannot read a buffer unless the "
                                "stream is byte-aligned");
+    // Past the end only the padding is left, which is not data.
+    if (FPadCount != 0 && (FBufEnd - FPadCount - FBufPos) + FBitsLeft / 8 < count)
+        throw EAbInternalInflateError(kNoMoreReadBuffer);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     while (FBitsLeft > 0 && count > 0) {
         *out++ = static_cast<uint8_t>(FBitBuffer);
@@ -164,8 +183,9 @@ void TAbDfInBitStream::ReadBuffer(void* buffer, int32_t count) {
     }
     while (count > 0) {
         if (FBufPos == FBufEnd && !ibsFillBuffer())
-            throw EAbInternalInflateError(
-                "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]");
+            throw EAbInternalInflateError(kNoMoreReadBuffer);
+        if (FPadCount != 0 && FBufEnd - FPadCount - FBufPos < count)
+            throw EAbInternalInflateError(kNoMoreReadBuffer);
         int32_t n = FBufEnd - FBufPos;
         if (n > count) n = count;
         std::memcpy(out, FData + FBufPos, static_cast<size_t>(n));

@@ -48,6 +48,10 @@ public:
 private:
     uint32_t NextWord(const char* where);
     uint32_t LoadWord() const;
+    // Bits taken from the padding that completes the last word: the data ran out.
+    bool PastEnd() const {
+        return FPadCount != 0 && (FBufEnd - FPadCount - FBufPos) * 8 + FBitsLeft < 0;
+    }
 
     TStream* FStream;
     // Made at the first refill.
