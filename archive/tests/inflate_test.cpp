@@ -312,6 +312,13 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
     cases.push_back({"stored block cut short",
                      {0x01, 0x05, 0x00, 0xFA, 0xFF, 1, 2},
                      "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]"});
+    // The zero bytes that complete the last word are not data, as bytes or as bits.
+    cases.push_back({"stored byte in the padding",
+                     {0x01, 0x02, 0x00, 0xFD, 0xFF, 'a'},
+                     "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]"});
+    cases.push_back({"end-of-block code in the padding",
+                     {0x03},
+                     "no more compressed data in stream [TAbDfInBitStream.DiscardBits]"});
     for (const Case& c : cases)
         for (bool d64 : {false, true}) {
             std::string got;
