@@ -52,7 +52,7 @@ bool TAbDfInBitStream::ibsFillBuffer() {
     Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
     if (!FBuffer) FBuffer.reset(new uint8_t[BufferSize + Slack]());
     // From the lent bytes, if any, on to the buffer for good.
-    std::memmove(FBuffer.get(), FData + FBufPos, static_cast<size_t>(held));
+    if (held > 0) std::memmove(FBuffer.get(), FData + FBufPos, static_cast<size_t>(held));
     FData = FBuffer.get();
     // A source may hand out fewer bytes than asked before its end (a pipe, a slow device):
     // only a read of none ends it.
