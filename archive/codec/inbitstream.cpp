@@ -48,6 +48,13 @@ TAbDfInBitStream::~TAbDfInBitStream() {
 }
 
 bool TAbDfInBitStream::ibsFillBuffer() {
+    if (FPadCount != 0) {
+        // The source has ended before: of what is held, only the bytes before the padding
+        // are data, and with none left there is nothing to refill.
+        if (FBufEnd - FPadCount <= FBufPos) return false;
+        FBufEnd -= FPadCount;
+        FPadCount = 0;
+    }
     int32_t held = FBufEnd - FBufPos;
     Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
     if (!FBuffer) FBuffer.reset(new uint8_t[BufferSize + Slack]());
@@ -151,7 +158,8 @@ void TAbDfInBitStream::DiscardBits(int n) {
         if (PastEnd()) throw EAbInternalInflateError(kNoMoreDiscardBits);
         return;
     }
-    if (FBufEnd == FBufPos) throw EAbInternalInflateError(kNoMoreDiscardBits);
+    // Bits are needed from past the last word held: none, or only padding, is left.
+    if (FBufEnd - FPadCount <= FBufPos) throw EAbInternalInflateError(kNoMoreDiscardBits);
     // The peek before has refilled, so a whole word (perhaps padded) is here.
     uint32_t w = LoadWord();
     FBufPos += 4;
