@@ -57,13 +57,17 @@ bool TAbDfInBitStream::ibsFillBuffer() {
     }
     int32_t held = FBufEnd - FBufPos;
     Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
-    if (!FBuffer) FBuffer.reset(new uint8_t[BufferSize + Slack]());
+    int32_t size = BufferSize;
+    if (!FBuffer) {
+        FBuffer.reset(new uint8_t[BufferSize + Slack]);
+        size = FirstRead;
+    }
     // From the lent bytes, if any, on to the buffer for good.
     if (held > 0) std::memmove(FBuffer.get(), FData + FBufPos, static_cast<size_t>(held));
     FData = FBuffer.get();
     // A source may hand out fewer bytes than asked before its end (a pipe, a slow device):
     // only a read of none ends it.
-    const int32_t want = BufferSize - held;
+    const int32_t want = size - held;
     int32_t got = 0;
     while (got < want) {
         const int32_t n = FStream->Read(FBuffer.get() + held + got, want - got);

@@ -1,4 +1,4 @@
-// Least-significant-bit-first input for the inflater: a 16 KB byte buffer handed out as bits,
+// Least-significant-bit-first input for the inflater: a 64 KB byte buffer handed out as bits,
 // with up to 32 bits of look-ahead. A source that keeps its bytes in memory (TStream::DirectRead)
 // is read in place instead, all but its last Slack bytes, unless progress is reported (which
 // counts refills); those last bytes go through the buffer, which pads the end of the data.
@@ -40,7 +40,11 @@ public:
     Bulk BeginBulk();
     void EndBulk(const Bulk& b);
 
-    static constexpr int32_t BufferSize = 16384;
+    // The first refill asks for FirstRead bytes, the later ones for a whole BufferSize: a
+    // small entry reads no further past its end than before, a large one takes a quarter of
+    // the reads.
+    static constexpr int32_t BufferSize = 65536;
+    static constexpr int32_t FirstRead = 16384;
     // Zeroed bytes past the buffer, so word loads near its end never leave it; a lent source
     // keeps as many of its own past what is read in place.
     static constexpr int32_t Slack = 8;
@@ -54,7 +58,7 @@ private:
     }
 
     TStream* FStream;
-    // Made at the first refill.
+    // Made at the first refill; only bytes a refill has written are read.
     std::unique_ptr<uint8_t[]> FBuffer;
     // What FBufPos and FBufEnd count from: FBuffer, or the source's lent bytes until they run
     // out (the source's position is then already past them).
