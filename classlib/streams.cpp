@@ -42,6 +42,11 @@ uint8_t* TStream::BeginDirectWrite(int64_t) {
 
 void TStream::EndDirectWrite(int64_t) {}
 
+const uint8_t* TStream::DirectRead(int64_t& count) {
+    count = 0;
+    return nullptr;
+}
+
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (count == 0) {
         source.SetPosition(0);
@@ -245,6 +250,15 @@ uint8_t* TMemoryStream::BeginDirectWrite(int64_t count) {
 void TMemoryStream::EndDirectWrite(int64_t written) {
     position_ += written;
     data_.resize(static_cast<size_t>(position_));
+}
+
+const uint8_t* TMemoryStream::DirectRead(int64_t& count) {
+    count = Size() - position_;
+    if (count <= 0) {
+        count = 0;
+        return nullptr;
+    }
+    return data_.data() + position_;
 }
 
 void TMemoryStream::Clear() {

@@ -35,6 +35,11 @@ public:
     // position moves past them and the stream ends there.
     virtual uint8_t* BeginDirectWrite(int64_t count);
     virtual void EndDirectWrite(int64_t written);
+    // Reading in place, for streams that keep their bytes in memory: the bytes from the
+    // position to the end, count set to their number, saving the copy that Read would make.
+    // nullptr when the stream cannot lend. The position stays (a reader seeks past what it
+    // takes); the bytes stay valid until the stream is written, resized or destroyed.
+    virtual const uint8_t* DirectRead(int64_t& count);
 };
 
 // Open modes: one access mode or'ed with one sharing mode, or fmCreate.
@@ -89,6 +94,7 @@ public:
     void SetSize(int64_t size) override;
     uint8_t* BeginDirectWrite(int64_t count) override;
     void EndDirectWrite(int64_t written) override;
+    const uint8_t* DirectRead(int64_t& count) override;
 
     uint8_t* Memory() { return data_.data(); }
     const std::vector<uint8_t>& Bytes() const { return data_; }

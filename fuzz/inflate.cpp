@@ -5,7 +5,8 @@
 // once with a partial-output limit just below the window's write point, which keeps decoding
 // out of the fast loop: below that limit both must give the same bytes and the same error.
 // It then decodes in place, declaring the size the usual run gave and half of it (which
-// leaves in-place decoding part way): again the same bytes and the same error.
+// leaves in-place decoding part way), and from a source read in small pieces instead of in
+// place: again the same bytes and the same error.
 #include "archive/codec/inflate.h"
 #include "archive/codec/deflatehelper.h"
 #include "archive/codec/outwindow.h"
@@ -38,11 +39,16 @@ private:
     int64_t position_ = 0;
 };
 
-// A source that hands out its bytes in small pieces, as a slow device would.
+// A source that hands out its bytes in small pieces, as a slow device would, and never lends
+// them.
 class TDribbleStream : public TMemoryStream {
 public:
     int32_t Read(void* buffer, int32_t count) override {
         return TMemoryStream::Read(buffer, count > 7 ? 7 : count);
+    }
+    const uint8_t* DirectRead(int64_t& count) override {
+        count = 0;
+        return nullptr;
     }
 };
 
@@ -53,8 +59,10 @@ struct Outcome {
 };
 
 Outcome Decode(const uint8_t* stream, size_t size, uint32_t options, int32_t stopAfter,
-               int64_t expectedSize = -1) {
-    TMemoryStream source, dest;
+               int64_t expectedSize = -1, bool dribble = false) {
+    TMemoryStream plain, dest;
+    TDribbleStream dribbling;
+    TMemoryStream& source = dribble ? dribbling : plain;
     source.Write(stream, static_cast<int32_t>(size));
     source.SetPosition(0);
     TAbDeflateHelper h;
@@ -82,6 +90,8 @@ void Differential(const uint8_t* stream, size_t size, uint32_t options) {
         Outcome direct = Decode(stream, size, options, 0, declared);
         if (direct.output != fast.output || direct.error != fast.error) std::abort();
     }
+    Outcome pieces = Decode(stream, size, options, 0, -1, true);
+    if (pieces.output != fast.output || pieces.error != fast.error) std::abort();
 }
 
 } // namespace

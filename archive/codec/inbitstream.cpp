@@ -3,22 +3,43 @@
 #include "archive/codec/inflateerrors.h"
 #include "classlib/exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-constexpr int32_t Slack = 8; // zeroed bytes past the buffer, so word loads never leave it
-}
+// Lent bytes are counted in 32 bits; a source longer than this goes on through the buffer.
+constexpr int64_t MaxLent = int64_t(1) << 30;
+
+const char* const kNoMoreReadBit = "no more compressed data in stream [TAbDfInBitStream.ReadBit]";
+const char* const kNoMoreReadBits = "no more compressed data in stream [TAbDfInBitStream.ReadBits]";
+const char* const kNoMoreDiscardBits =
+    "no more compressed data in stream [TAbDfInBitStream.DiscardBits]";
+const char* const kNoMoreReadBuffer =
+    "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]";
+} // namespace
 
 TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int64_t inputSize,
-                                   const TAbProgressStep& onProgress)
-    : FStream(stream), FBuffer(new uint8_t[BufferSize + Slack]()) {
+                                   const TAbProgressStep& onProgress, bool readInPlace)
+    : FStream(stream) {
     Assert(stream != nullptr,
            "TAbDfInBitStream.Create: Cannot create a bit stream wrapping a nil stream");
     if (onProgress && inputSize > 0) {
         FOnProgress = onProgress;
         FInputSize = inputSize;
+        return;
     }
+    // Read in place: the fast loop then runs through the whole input, with no refill copies
+    // and no symbol-wise stretch at each buffer's end. Left at the source are the last Slack
+    // bytes, which ibsFillBuffer takes at the end as from any other source, so the bytes after
+    // the lent ones are readable and the end of the data is padded as usual.
+    int64_t available = 0;
+    const uint8_t* lent = readInPlace ? stream->DirectRead(available) : nullptr;
+    if (!lent || available <= Slack) return;
+    const int64_t n = std::min(available - Slack, MaxLent);
+    FData = lent;
+    FBufEnd = static_cast<int32_t>(n);
+    FStream->Seek(n, soCurrent);
 }
 
 TAbDfInBitStream::~TAbDfInBitStream() {
@@ -27,17 +48,37 @@ TAbDfInBitStream::~TAbDfInBitStream() {
 }
 
 bool TAbDfInBitStream::ibsFillBuffer() {
+    if (FPadCount != 0) {
+        // The source has ended before: of what is held, only the bytes before the padding
+        // are data, and with none left there is nothing to refill.
+        if (FBufEnd - FPadCount <= FBufPos) return false;
+        FBufEnd -= FPadCount;
+        FPadCount = 0;
+    }
     int32_t held = FBufEnd - FBufPos;
     Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
-    std::memmove(FBuffer.get(), FBuffer.get() + FBufPos, static_cast<size_t>(held));
-    int32_t want = BufferSize - held;
-    int32_t got = FStream->Read(FBuffer.get() + held, want);
-    if (got < 0) got = 0;
+    int32_t size = BufferSize;
+    if (!FBuffer) {
+        FBuffer.reset(new uint8_t[BufferSize + Slack]);
+        size = FirstRead;
+    }
+    // From the lent bytes, if any, on to the buffer for good.
+    if (held > 0) std::memmove(FBuffer.get(), FData + FBufPos, static_cast<size_t>(held));
+    FData = FBuffer.get();
+    // A source may hand out fewer bytes than asked before its end (a pipe, a slow device):
+    // only a read of none ends it.
+    const int32_t want = size - held;
+    int32_t got = 0;
+    while (got < want) {
+        const int32_t n = FStream->Read(FBuffer.get() + held + got, want - got);
+        if (n <= 0) break;
+        got += n;
+    }
     FBufPos = 0;
     FBufEnd = held + got;
     if (FBufEnd == 0) return false;
-    // A short read means the source has ended: complete the last word at once, so that no
-    // word is ever taken from past the bytes held.
+    // At the end of the source, complete the last word at once, so that no word is ever taken
+    // from past the bytes held. The padding reads as zero bits but is not data (PastEnd).
     if (got < want && FBufEnd % 4 != 0) {
         FPadCount = 4 - FBufEnd % 4;
         std::memset(FBuffer.get() + FBufEnd, 0, static_cast<size_t>(FPadCount));
@@ -54,7 +95,7 @@ bool TAbDfInBitStream::ibsFillBuffer() {
 }
 
 uint32_t TAbDfInBitStream::LoadWord() const {
-    const uint8_t* p = FBuffer.get() + FBufPos;
+    const uint8_t* p = FData + FBufPos;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -68,12 +109,13 @@ uint32_t TAbDfInBitStream::NextWord(const char* where) {
 
 uint32_t TAbDfInBitStream::ReadBit() {
     if (FBitsLeft == 0) {
-        FBitBuffer = NextWord("no more compressed data in stream [TAbDfInBitStream.ReadBit]");
+        FBitBuffer = NextWord(kNoMoreReadBit);
         FBitsLeft = 32;
     }
     uint32_t bit = FBitBuffer & 1;
     FBitBuffer >>= 1;
     --FBitsLeft;
+    if (PastEnd()) throw EAbInternalInflateError(kNoMoreReadBit);
     return bit;
 }
 
@@ -81,17 +123,19 @@ uint32_t TAbDfInBitStream::ReadBits(int n) {
     if (n < 1 || n > 16)
         throw EAbInternalInflateError(
             "count of bits must be between 1 and 16 inclusive [TAbDfInBitStream.ReadBits]");
+    uint32_t r;
     if (n <= FBitsLeft) {
-        uint32_t r = FBitBuffer & ((1u << n) - 1);
+        r = FBitBuffer & ((1u << n) - 1);
         FBitBuffer >>= n;
         FBitsLeft -= n;
-        return r;
+    } else {
+        int k = n - FBitsLeft;
+        uint32_t w = NextWord(kNoMoreReadBits);
+        r = FBitBuffer | (w & ((1u << k) - 1)) << FBitsLeft;
+        FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
+        FBitsLeft = 32 - k;
     }
-    int k = n - FBitsLeft;
-    uint32_t w = NextWord("no more compressed data in stream [TAbDfInBitStream.ReadBits]");
-    uint32_t r = FBitBuffer | (w & ((1u << k) - 1)) << FBitsLeft;
-    FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
-    FBitsLeft = 32 - k;
+    if (PastEnd()) throw EAbInternalInflateError(kNoMoreReadBits);
     return r;
 }
 
@@ -115,11 +159,11 @@ void TAbDfInBitStream::DiscardBits(int n) {
     if (n <= FBitsLeft) {
         FBitBuffer = static_cast<uint32_t>(uint64_t(FBitBuffer) >> n);
         FBitsLeft -= n;
+        if (PastEnd()) throw EAbInternalInflateError(kNoMoreDiscardBits);
         return;
     }
-    if (FBufEnd == FBufPos)
-        throw EAbInternalInflateError(
-            "no more compressed data in stream [TAbDfInBitStream.DiscardBits]");
+    // Bits are needed from past the last word held: none, or only padding, is left.
+    if (FBufEnd - FPadCount <= FBufPos) throw EAbInternalInflateError(kNoMoreDiscardBits);
     // The peek before has refilled, so a whole word (perhaps padded) is here.
     uint32_t w = LoadWord();
     FBufPos += 4;
@@ -127,6 +171,7 @@ void TAbDfInBitStream::DiscardBits(int n) {
     int k = n - FBitsLeft;
     FBitBuffer = static_cast<uint32_t>(uint64_t(w) >> k);
     FBitsLeft = 32 - k;
+    if (PastEnd()) throw EAbInternalInflateError(kNoMoreDiscardBits);
 }
 
 void TAbDfInBitStream::AlignToByte() {
@@ -138,6 +183,9 @@ void TAbDfInBitStream::AlignToByte() {
 void TAbDfInBitStream::ReadBuffer(void* buffer, int32_t count) {
     Assert(FBitsLeft % 8 == 0, "TAbDfInBitStream.ReadBuffer. cannot read a buffer unless the "
                                "stream is byte-aligned");
+    // Past the end only the padding is left, which is not data.
+    if (FPadCount != 0 && (FBufEnd - FPadCount - FBufPos) + FBitsLeft / 8 < count)
+        throw EAbInternalInflateError(kNoMoreReadBuffer);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     while (FBitsLeft > 0 && count > 0) {
         *out++ = static_cast<uint8_t>(FBitBuffer);
@@ -147,11 +195,12 @@ void TAbDfInBitStream::ReadBuffer(void* buffer, int32_t count) {
     }
     while (count > 0) {
         if (FBufPos == FBufEnd && !ibsFillBuffer())
-            throw EAbInternalInflateError(
-                "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]");
+            throw EAbInternalInflateError(kNoMoreReadBuffer);
+        if (FPadCount != 0 && FBufEnd - FPadCount - FBufPos < count)
+            throw EAbInternalInflateError(kNoMoreReadBuffer);
         int32_t n = FBufEnd - FBufPos;
         if (n > count) n = count;
-        std::memcpy(out, FBuffer.get() + FBufPos, static_cast<size_t>(n));
+        std::memcpy(out, FData + FBufPos, static_cast<size_t>(n));
         out += n;
         FBufPos += n;
         count -= n;
@@ -164,12 +213,12 @@ TAbDfInBitStream::Bulk TAbDfInBitStream::BeginBulk() {
     FBulkBits = FBitBuffer;
     FBulkCount = FBitsLeft;
     FPeekCount = 0;
-    return Bulk{FBuffer.get() + FBufPos, FBuffer.get() + FBufEnd, FBitBuffer, unsigned(FBitsLeft)};
+    return Bulk{FData + FBufPos, FData + FBufEnd, FBitBuffer, unsigned(FBitsLeft)};
 }
 
 void TAbDfInBitStream::EndBulk(const Bulk& b) {
     // Bits consumed since BeginBulk, then the word-at-a-time state that gives the same.
-    int64_t used = (b.in - (FBuffer.get() + FBulkPos)) * 8 - int64_t(b.count) + FBulkCount;
+    int64_t used = (b.in - (FData + FBulkPos)) * 8 - int64_t(b.count) + FBulkCount;
     if (used <= FBulkCount) {
         FBufPos = FBulkPos;
         FBitBuffer = static_cast<uint32_t>(uint64_t(FBulkBits) >> used);
@@ -180,7 +229,7 @@ void TAbDfInBitStream::EndBulk(const Bulk& b) {
     int64_t words = (extra + 31) / 32;
     FBufPos = FBulkPos + static_cast<int32_t>(words * 4);
     FBitsLeft = static_cast<int>(words * 32 - extra);
-    const uint8_t* p = FBuffer.get() + FBufPos - 4;
+    const uint8_t* p = FData + FBufPos - 4;
     uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     FBitBuffer = FBitsLeft ? w >> (32 - FBitsLeft) : 0;
 }

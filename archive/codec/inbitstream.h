@@ -1,5 +1,7 @@
-// Least-significant-bit-first input for the inflater: a 16 KB byte buffer handed out as bits,
-// with up to 32 bits of look-ahead.
+// Least-significant-bit-first input for the inflater: a 64 KB byte buffer handed out as bits,
+// with up to 32 bits of look-ahead. A source that keeps its bytes in memory (TStream::DirectRead)
+// is read in place instead, all but its last Slack bytes, unless progress is reported (which
+// counts refills); those last bytes go through the buffer, which pads the end of the data.
 #pragma once
 
 #include "archive/codec/deflatehelper.h"
@@ -10,7 +12,10 @@
 
 class TAbDfInBitStream {
 public:
-    TAbDfInBitStream(TStream* stream, int64_t inputSize, const TAbProgressStep& onProgress);
+    // readInPlace false keeps a lending source's bytes out of use, for a source that may change
+    // while they are read.
+    TAbDfInBitStream(TStream* stream, int64_t inputSize, const TAbProgressStep& onProgress,
+                     bool readInPlace = true);
     // Moves the source back to the byte after the last bit consumed.
     ~TAbDfInBitStream();
     TAbDfInBitStream(const TAbDfInBitStream&) = delete;
@@ -35,14 +40,29 @@ public:
     Bulk BeginBulk();
     void EndBulk(const Bulk& b);
 
-    static constexpr int32_t BufferSize = 16384;
+    // The first refill asks for FirstRead bytes, the later ones for a whole BufferSize: a
+    // small entry reads no further past its end than before, a large one takes a quarter of
+    // the reads.
+    static constexpr int32_t BufferSize = 65536;
+    static constexpr int32_t FirstRead = 16384;
+    // Zeroed bytes past the buffer, so word loads near its end never leave it; a lent source
+    // keeps as many of its own past what is read in place.
+    static constexpr int32_t Slack = 8;
 
 private:
     uint32_t NextWord(const char* where);
     uint32_t LoadWord() const;
+    // Bits taken from the padding that completes the last word: the data ran out.
+    bool PastEnd() const {
+        return FPadCount != 0 && (FBufEnd - FPadCount - FBufPos) * 8 + FBitsLeft < 0;
+    }
 
     TStream* FStream;
+    // Made at the first refill; only bytes a refill has written are read.
     std::unique_ptr<uint8_t[]> FBuffer;
+    // What FBufPos and FBufEnd count from: FBuffer, or the source's lent bytes until they run
+    // out (the source's position is then already past them).
+    const uint8_t* FData = nullptr;
     int32_t FBufPos = 0, FBufEnd = 0;
     uint32_t FBitBuffer = 0;
     int FBitsLeft = 0;

@@ -42,6 +42,7 @@
 #include "classlib/exceptions.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -131,6 +132,9 @@ constexpr int InputBytesRead = 2 * RefillAdvance + LoadBytes; // = 22
 // of ip at its start: the margin of buffered input the loop keeps, rounded up to a word.
 constexpr ptrdiff_t Margin = 24;
 static_assert(Margin >= InputBytesRead);
+// How far ahead of ip the loop asks for its input; a prefetch past the end is harmless (the
+// address is reckoned as an integer, not as a pointer out of the buffer).
+constexpr int PrefetchAhead = 512;
 // Up to three literal entries from one refill; a pair's two codes fit the root, so a root
 // literal entry takes no more bits than the root. After the third, the next pass's entry is
 // looked up from what is left.
@@ -238,6 +242,10 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
             e = lit[bits & litMask];
         }
         if (ip > inLimit) break;
+        // Input read in place (inbitstream.h) comes from memory nothing has touched yet: asked
+        // for ahead, the refills, on whose loads every symbol waits, find it in the cache.
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(ip) + fast::PrefetchAhead));
         // Each entry is looked up before the last is stored; the bits are consumed at once,
         // and saved keeps a length's or distance's extra bits.
         uint64_t saved = bits;
@@ -598,7 +606,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
             if (!decrypt->IsValid()) throw EAbInflatePasswordError();
             input = decrypt.get();
         }
-        TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep());
+        // A destination that is the source would move the bytes read in place as it grows.
+        TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep(), input != Dest);
         TAbDfOutputWindow window(Dest, log.get(), testOnly, helper.StopAfter,
                                  (helper.Options() & dfc_UseAdler32) == 0, deflate64,
                                  helper.ExpectedSize);

@@ -29,7 +29,8 @@ TAbDfOutputWindow::TAbDfOutputWindow(TStream* stream, TStream* /*log*/, bool tes
         FBuf = stream->BeginDirectWrite(writePoint + MaxMatch(useDeflate64) + CopySlack);
         if (FBuf) {
             FDirect = true;
-            FWritePoint = writePoint;
+            FDirectEnd = writePoint;
+            FWritePoint = std::min(writePoint, SlideSize);
             return;
         }
     }
@@ -104,7 +105,7 @@ void TAbDfOutputWindow::LeaveDirect() {
     FOwned.reset(new uint8_t[WritePointFor(FUseDeflate64) + MaxMatch(FUseDeflate64) + CopySlack]);
     std::memcpy(FOwned.get(), FBuf + FCurrent - keep, static_cast<size_t>(keep));
     const int32_t n = FCurrent - keep;
-    Checksum(FBuf, n);
+    Checksum(FBuf + FChecked, n - FChecked);
     FDirect = false;
     FBuf = FOwned.get();
     FCurrent = keep;
@@ -115,10 +116,19 @@ void TAbDfOutputWindow::LeaveDirect() {
 
 void TAbDfOutputWindow::swWriteToStream(bool all) {
     if (FDirect) {
-        if (!all) return LeaveDirect();
+        if (!all) {
+            if (FCurrent >= FDirectEnd) return LeaveDirect();
+            const int32_t upTo = FCurrent - HistorySize(FUseDeflate64);
+            if (upTo > FChecked) {
+                Checksum(FBuf + FChecked, upTo - FChecked);
+                FChecked = upTo;
+            }
+            FWritePoint = FDirectEnd - FCurrent > SlideSize ? FCurrent + SlideSize : FDirectEnd;
+            return;
+        }
         // The end of the output: the destination takes it in place. The buffer goes with it.
         const int32_t n = FCurrent;
-        Checksum(FBuf, n);
+        Checksum(FBuf + FChecked, n - FChecked);
         FDirect = false;
         FBuf = nullptr;
         FCurrent = 0;

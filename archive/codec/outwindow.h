@@ -73,6 +73,11 @@ private:
     uint8_t* FBuf = nullptr;
     std::unique_ptr<uint8_t[]> FOwned;
     int32_t FCurrent = 0;
+    // Direct mode: the write point past the declared size, and the bytes checksummed so far.
+    // The write point stops every SlideSize bytes short of it, to checksum the output while it
+    // is still in the cache, all but the history, which LeaveDirect may move.
+    int32_t FDirectEnd = 0;
+    int32_t FChecked = 0;
     uint32_t FChecksum;
     int64_t FPassedOut = 0;
 };

@@ -319,6 +319,13 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
     cases.push_back({"stored block cut short",
                      {0x01, 0x05, 0x00, 0xFA, 0xFF, 1, 2},
                      "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]"});
+    // The zero bytes that complete the last word are not data, as bytes or as bits.
+    cases.push_back({"stored byte in the padding",
+                     {0x01, 0x02, 0x00, 0xFD, 0xFF, 'a'},
+                     "no more compressed data in stream [TAbDfInBitStream.ReadBuffer]"});
+    cases.push_back({"end-of-block code in the padding",
+                     {0x03},
+                     "no more compressed data in stream [TAbDfInBitStream.DiscardBits]"});
     for (const Case& c : cases)
         for (bool d64 : {false, true}) {
             std::string got;
@@ -329,6 +336,62 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
             }
             EXPECT_EQ(got, Cause(c.cause)) << c.what << (d64 ? " (deflate64)" : "");
         }
+}
+
+// Where the data runs out is found the same wherever the source's bytes end up in the input
+// buffer: read in place (a memory stream), in one read, or a few bytes at a time.
+class TCopyingStream : public TMemoryStream {
+public:
+    const uint8_t* DirectRead(int64_t& count) override {
+        count = 0;
+        return nullptr;
+    }
+};
+
+class TTrickleStream : public TCopyingStream {
+public:
+    int32_t Read(void* buffer, int32_t count) override {
+        return TMemoryStream::Read(buffer, count < 3 ? count : 3);
+    }
+};
+
+TEST(Inflate, RunningOutOfDataIsFoundAlikeFromEverySource) {
+    // Stored blocks of odd lengths, none final, then a static block with a match.
+    BitWriter w;
+    for (int i = 0; i < 3; ++i) {
+        w.Put(0, 1);
+        w.Put(0, 2);
+        w.PutBytes({2, 0, 0xFD, 0xFF, 'a', static_cast<uint8_t>('b' + i)});
+    }
+    w.Put(1, 1);
+    w.Put(1, 2);
+    w.PutFixedLiteral('c');
+    w.PutFixedLiteral(258);
+    w.PutFixedDistance(3);
+    w.PutFixedLiteral(256);
+    const std::vector<uint8_t> whole = w.Bytes();
+    auto decode = [](TMemoryStream& source, const std::vector<uint8_t>& in) {
+        if (!in.empty()) source.Write(in.data(), static_cast<int32_t>(in.size()));
+        source.SetPosition(0);
+        TMemoryStream dest;
+        std::string error;
+        try {
+            Inflate(&source, &dest, nullptr);
+        } catch (const EAbInflateError& e) {
+            error = e.Message();
+        }
+        return std::make_pair(dest.Bytes(), error);
+    };
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        const std::vector<uint8_t> in(whole.begin(), whole.begin() + cut);
+        TMemoryStream lending;
+        TCopyingStream copying;
+        TTrickleStream trickling;
+        const auto a = decode(lending, in);
+        EXPECT_EQ(a, decode(copying, in)) << cut;
+        EXPECT_EQ(a, decode(trickling, in)) << cut;
+        EXPECT_EQ(a.second.empty(), cut == whole.size()) << cut << ": " << a.second;
+    }
 }
 
 TEST(Inflate, StreamWithoutFinalBlockRunsOutOfData) {

@@ -189,6 +189,79 @@ TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
     EXPECT_EQ(h.OutputCount, static_cast<int32_t>(text.size()));
 }
 
+// A memory source whose bytes are read in place, one that hands them out by Read (as a file
+// does) and one that hands out a few at a time (as a pipe may) give the same output, checksum
+// and error, whole and cut short, and when whole leave the source after the stream.
+class TCopyingStream : public TMemoryStream {
+public:
+    const uint8_t* DirectRead(int64_t& count) override {
+        count = 0;
+        return nullptr;
+    }
+};
+
+class TTrickleStream : public TCopyingStream {
+public:
+    int32_t Read(void* buffer, int32_t count) override {
+        return TMemoryStream::Read(buffer, std::min(count, 7));
+    }
+};
+
+TEST(InflateZlib, SourcesReadInPlaceOrCopiedAgree) {
+    struct Outcome {
+        std::vector<uint8_t> output;
+        uint32_t crc = 0;
+        std::string error;
+        int64_t position = 0;
+        // Where the source is left after an error is not part of the result.
+        bool operator==(const Outcome& o) const {
+            return output == o.output && crc == o.crc && error == o.error &&
+                   (!error.empty() || position == o.position);
+        }
+    };
+    auto decode = [](TMemoryStream& source, const std::vector<uint8_t>& in) {
+        source.Write(in.data(), static_cast<int32_t>(in.size()));
+        source.SetPosition(0);
+        TMemoryStream dest;
+        Outcome o;
+        try {
+            o.crc = Inflate(&source, &dest, nullptr);
+        } catch (const Exception& e) {
+            o.error = e.Message();
+        }
+        o.output = dest.Bytes();
+        o.position = source.Position();
+        return o;
+    };
+    for (const Sample& sample : Samples())
+        for (int level : {0, 6}) {
+            const std::vector<uint8_t> packed = RawDeflate(sample.data, level, Z_DEFAULT_STRATEGY);
+            // Whole with a trailer, then cut inside the last 8 bytes (which go through the
+            // buffer either way), just before them, and in the middle.
+            std::vector<size_t> cuts = {packed.size() + 5, packed.size(), packed.size() - 1};
+            for (size_t back : {7, 8, 9, 40})
+                if (packed.size() > back) cuts.push_back(packed.size() - back);
+            cuts.push_back(packed.size() / 2);
+            for (size_t cut : cuts) {
+                std::vector<uint8_t> in(packed.begin(),
+                                        packed.begin() + std::min(cut, packed.size()));
+                in.resize(cut, 0xA5);
+                TMemoryStream lending;
+                TCopyingStream copying;
+                TTrickleStream trickling;
+                const Outcome a = decode(lending, in), b = decode(copying, in),
+                              c = decode(trickling, in);
+                EXPECT_TRUE(a == b && a == c)
+                    << sample.name << " level " << level << " cut " << cut << ": " << a.error
+                    << " / " << b.error << " / " << c.error;
+                if (cut >= packed.size()) {
+                    EXPECT_EQ(a.output, sample.data) << sample.name;
+                    EXPECT_EQ(a.position, static_cast<int64_t>(packed.size())) << sample.name;
+                }
+            }
+        }
+}
+
 TEST(InflateZlib, StreamsAppendAtTheDestinationAndLeaveTheSourceAtTheirEnd) {
     // Two streams back to back: the second starts where the first left the source.
     std::vector<Sample> samples = Samples();
