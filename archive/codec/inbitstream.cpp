@@ -213,7 +213,8 @@ TAbDfInBitStream::Bulk TAbDfInBitStream::BeginBulk() {
     FBulkBits = FBitBuffer;
     FBulkCount = FBitsLeft;
     FPeekCount = 0;
-    return Bulk{FData + FBufPos, FData + FBufEnd, FBitBuffer, unsigned(FBitsLeft)};
+    // The padding is not data: bulk readers stop short of it, and the bit-wise way finds the end.
+    return Bulk{FData + FBufPos, FData + FBufEnd - FPadCount, FBitBuffer, unsigned(FBitsLeft)};
 }
 
 void TAbDfInBitStream::EndBulk(const Bulk& b) {

@@ -157,38 +157,6 @@ TEST(InflateZlib, DeclaredSizesRightOrWrongGiveTheSameOutput) {
         }
 }
 
-// A dynamic block's header read partly in bulk and partly symbol by symbol, wherever the end of
-// the first input buffer falls in it: a stored block in front moves the header byte by byte.
-TEST(InflateZlib, DynamicHeadersAcrossTheInputBufferEnd) {
-    const std::vector<uint8_t> text = Samples()[4].data;
-    const std::vector<uint8_t> body(text.begin(), text.begin() + 30000);
-    const std::vector<uint8_t> packed = RawDeflate(body, 9, Z_DEFAULT_STRATEGY);
-    constexpr int32_t end = TAbDfInBitStream::BufferSize;
-    for (int32_t at = end - 400; at <= end + 8; ++at) {
-        // A non-final stored block of at - 5 bytes; the zlib stream starts at byte at.
-        const uint32_t len = static_cast<uint32_t>(at - 5);
-        std::vector<uint8_t> stream = {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
-                                       uint8_t(~len >> 8)};
-        stream.resize(size_t(at), 'z');
-        stream.insert(stream.end(), packed.begin(), packed.end());
-        std::vector<uint8_t> expect(len, 'z');
-        expect.insert(expect.end(), body.begin(), body.end());
-        ASSERT_EQ(RunInflate(stream).output, expect) << "header at " << at;
-    }
-}
-
-TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
-    std::vector<Sample> samples = Samples();
-    const std::vector<uint8_t>& text = samples[4].data;
-    std::vector<uint8_t> packed = RawDeflate(text, 6, Z_DEFAULT_STRATEGY);
-    TAbDeflateHelper h;
-    h.dhSetOptions(dfc_UseAdler32 | dfc_TestOnly);
-    Result r = RunInflate(packed, &h);
-    EXPECT_TRUE(r.output.empty());
-    EXPECT_EQ(r.checksum, adler32(1, text.data(), static_cast<uInt>(text.size())));
-    EXPECT_EQ(h.OutputCount, static_cast<int32_t>(text.size()));
-}
-
 // A memory source whose bytes are read in place, one that hands them out by Read (as a file
 // does) and one that hands out a few at a time (as a pipe may) give the same output, checksum
 // and error, whole and cut short, and when whole leave the source after the stream.
@@ -206,6 +174,55 @@ public:
         return TMemoryStream::Read(buffer, std::min(count, 7));
     }
 };
+
+// A dynamic header at every offset across the end of the first read and of the second, from a
+// source that hands its bytes out by Read (as a file does) and from one read in place.
+TEST(InflateZlib, DynamicHeadersAcrossTheInputBufferEnd) {
+    const std::vector<uint8_t> text = Samples()[4].data;
+    const std::vector<uint8_t> body(text.begin(), text.begin() + 30000);
+    const std::vector<uint8_t> packed = RawDeflate(body, 9, Z_DEFAULT_STRATEGY);
+    constexpr int32_t first = TAbDfInBitStream::FirstRead;
+    constexpr int32_t second = first + TAbDfInBitStream::BufferSize;
+    auto decode = [](TMemoryStream& source, const std::vector<uint8_t>& in) {
+        source.Write(in.data(), static_cast<int32_t>(in.size()));
+        source.SetPosition(0);
+        TMemoryStream dest;
+        Inflate(&source, &dest, nullptr);
+        return dest.Bytes();
+    };
+    for (int32_t end : {first, second})
+        for (int32_t at = end - 400; at <= end + 8; ++at) {
+            // Non-final stored blocks of at most 65535 bytes up to byte at, where the zlib
+            // stream starts.
+            std::vector<uint8_t> stream, expect;
+            while (int32_t(stream.size()) < at) {
+                const int32_t room = at - int32_t(stream.size()) - 5;
+                const uint32_t len = static_cast<uint32_t>(room > 65535 ? 40000 : room);
+                stream.insert(stream.end(), {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
+                                             uint8_t(~len >> 8)});
+                stream.resize(stream.size() + len, 'z');
+                expect.resize(expect.size() + len, 'z');
+            }
+            stream.insert(stream.end(), packed.begin(), packed.end());
+            expect.insert(expect.end(), body.begin(), body.end());
+            TCopyingStream copying;
+            TMemoryStream lending;
+            ASSERT_EQ(decode(copying, stream), expect) << "header at " << at << ", copied";
+            ASSERT_EQ(decode(lending, stream), expect) << "header at " << at << ", in place";
+        }
+}
+
+TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
+    std::vector<Sample> samples = Samples();
+    const std::vector<uint8_t>& text = samples[4].data;
+    std::vector<uint8_t> packed = RawDeflate(text, 6, Z_DEFAULT_STRATEGY);
+    TAbDeflateHelper h;
+    h.dhSetOptions(dfc_UseAdler32 | dfc_TestOnly);
+    Result r = RunInflate(packed, &h);
+    EXPECT_TRUE(r.output.empty());
+    EXPECT_EQ(r.checksum, adler32(1, text.data(), static_cast<uInt>(text.size())));
+    EXPECT_EQ(h.OutputCount, static_cast<int32_t>(text.size()));
+}
 
 TEST(InflateZlib, SourcesReadInPlaceOrCopiedAgree) {
     struct Outcome {
