@@ -10,6 +10,7 @@ void TAbDeflateHelper::Assign(const TAbDeflateHelper& other) {
     FLogFile = other.FLogFile;
     FOnProgressStep = other.FOnProgressStep;
     InputSize = other.InputSize;
+    InputLimit = other.InputLimit;
     StopAfter = other.StopAfter;
     ExpectedSize = other.ExpectedSize;
     AmpleLength = other.AmpleLength;

@@ -34,6 +34,9 @@ public:
 
     // Base of the progress percentage; -1 stands for the size of the source stream.
     int64_t InputSize = 0;
+    // The size of the compressed data when known, or -1: nothing past it is read, so that a set
+    // of volumes is not asked for the next one for bytes that are only put back.
+    int64_t InputLimit = -1;
     // When above 0, decoding stops once the output reaches this many bytes.
     int32_t StopAfter = 0;
     // The size the output is declared to have, or -1: with it, a destination in memory is

@@ -20,8 +20,9 @@ const char* const kNoMoreReadBuffer =
 } // namespace
 
 TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int64_t inputSize,
-                                   const TAbProgressStep& onProgress, bool readInPlace)
-    : FStream(stream) {
+                                   const TAbProgressStep& onProgress, bool readInPlace,
+                                   int64_t inputLimit)
+    : FStream(stream), FLimit(inputLimit) {
     Assert(stream != nullptr,
            "TAbDfInBitStream.Create: Cannot create a bit stream wrapping a nil stream");
     if (onProgress && inputSize > 0) {
@@ -35,10 +36,12 @@ TAbDfInBitStream::TAbDfInBitStream(TStream* stream, int64_t inputSize,
     // the lent ones are readable and the end of the data is padded as usual.
     int64_t available = 0;
     const uint8_t* lent = readInPlace ? stream->DirectRead(available) : nullptr;
+    if (FLimit >= 0) available = std::min(available, FLimit);
     if (!lent || available <= Slack) return;
     const int64_t n = std::min(available - Slack, MaxLent);
     FData = lent;
     FBufEnd = static_cast<int32_t>(n);
+    FTaken = n;
     FStream->Seek(n, soCurrent);
 }
 
@@ -67,19 +70,27 @@ bool TAbDfInBitStream::ibsFillBuffer() {
     FData = FBuffer.get();
     // A source may hand out fewer bytes than asked before its end (a pipe, a slow device):
     // only a read of none ends it.
-    const int32_t want = size - held;
+    int32_t want = size - held;
+    // Nothing past the stated size is the data's: reading on would only take bytes that are put
+    // back, and from a set of volumes, ask for the next one first.
+    bool last = false;
+    if (FLimit >= 0 && FLimit - FTaken <= want) {
+        want = static_cast<int32_t>(std::max<int64_t>(FLimit - FTaken, 0));
+        last = true;
+    }
     int32_t got = 0;
     while (got < want) {
         const int32_t n = FStream->Read(FBuffer.get() + held + got, want - got);
         if (n <= 0) break;
         got += n;
     }
+    FTaken += got;
     FBufPos = 0;
     FBufEnd = held + got;
     if (FBufEnd == 0) return false;
     // At the end of the source, complete the last word at once, so that no word is ever taken
     // from past the bytes held. The padding reads as zero bits but is not data (PastEnd).
-    if (got < want && FBufEnd % 4 != 0) {
+    if ((last || got < want) && FBufEnd % 4 != 0) {
         FPadCount = 4 - FBufEnd % 4;
         std::memset(FBuffer.get() + FBufEnd, 0, static_cast<size_t>(FPadCount));
         FBufEnd += FPadCount;

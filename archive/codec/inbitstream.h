@@ -12,10 +12,10 @@
 
 class TAbDfInBitStream {
 public:
-    // readInPlace false keeps a lending source's bytes out of use, for a source that may change
-    // while they are read.
+    // inputLimit: the data's size, or -1; nothing past it is read. readInPlace false keeps a
+    // lending source's bytes out of use, for a source that may change while they are read.
     TAbDfInBitStream(TStream* stream, int64_t inputSize, const TAbProgressStep& onProgress,
-                     bool readInPlace = true);
+                     bool readInPlace = true, int64_t inputLimit = -1);
     // Moves the source back to the byte after the last bit consumed.
     ~TAbDfInBitStream();
     TAbDfInBitStream(const TAbDfInBitStream&) = delete;
@@ -71,6 +71,8 @@ private:
     TAbProgressStep FOnProgress;
     int64_t FInputSize = 0;
     int64_t FBytesRead = 0;
+    int64_t FLimit = -1;
+    int64_t FTaken = 0;
     // Where the current bulk run started.
     int32_t FBulkPos = 0;
     uint32_t FBulkBits = 0;

@@ -607,7 +607,8 @@ uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
             input = decrypt.get();
         }
         // A destination that is the source would move the bytes read in place as it grows.
-        TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep(), input != Dest);
+        TAbDfInBitStream bits(input, helper.InputSize, helper.OnProgressStep(), input != Dest,
+                              helper.InputLimit);
         TAbDfOutputWindow window(Dest, log.get(), testOnly, helper.StopAfter,
                                  (helper.Options() & dfc_UseAdler32) == 0, deflate64,
                                  helper.ExpectedSize);

@@ -224,6 +224,37 @@ TEST(InflateZlib, AdlerAndTestOnlyAgreeWithZlib) {
     EXPECT_EQ(h.OutputCount, static_cast<int32_t>(text.size()));
 }
 
+// Given the data's size, as the zip reader gives an entry's, the inflater reads nothing past
+// it: a large stream (several refills) and a small one, each followed by what is not its data.
+TEST(InflateZlib, ReadsNoFurtherThanTheStatedSize) {
+    class TWatchedStream : public TCopyingStream {
+    public:
+        int32_t Read(void* buffer, int32_t count) override {
+            const int32_t n = TMemoryStream::Read(buffer, count);
+            furthest = std::max(furthest, Position());
+            return n;
+        }
+        int64_t furthest = 0;
+    };
+    const std::vector<uint8_t> text = Samples()[4].data;
+    for (size_t size : {text.size(), size_t(300)}) {
+        const std::vector<uint8_t> body(text.begin(), text.begin() + ptrdiff_t(size));
+        std::vector<uint8_t> in = RawDeflate(body, 6, Z_DEFAULT_STRATEGY);
+        const int64_t packed = int64_t(in.size());
+        in.resize(in.size() + 200000, 0xA5);
+        TWatchedStream source;
+        source.Write(in.data(), static_cast<int32_t>(in.size()));
+        source.SetPosition(0);
+        TMemoryStream dest;
+        TAbDeflateHelper helper;
+        helper.InputLimit = packed;
+        Inflate(&source, &dest, &helper);
+        EXPECT_EQ(dest.Bytes(), body) << size;
+        EXPECT_EQ(source.furthest, packed) << size;
+        EXPECT_EQ(source.Position(), packed) << size;
+    }
+}
+
 TEST(InflateZlib, SourcesReadInPlaceOrCopiedAgree) {
     struct Outcome {
         std::vector<uint8_t> output;

@@ -2,6 +2,7 @@
 #include "archive/base/messages.h"
 #include "archive/tests/extraction.h"
 #include "archive/tests/zipbuilder.h"
+#include "archive/tests/zipentries.h"
 #include "archive/unzipper.h"
 
 #include "classlib/fileservices.h"
@@ -331,6 +332,28 @@ TEST(SplitSets, MissingVolumeFailsTheEntryOnly) {
     z.ExtractFiles("*.*");
     EXPECT_EQ(codes, std::vector<int32_t>{AbFileNotFound});
     EXPECT_EQ(ScratchDir::Read(dir / "b.txt"), "b");
+}
+
+TEST(SplitSets, ADeflatedEntryNeedsNoVolumeBeyondItsData) {
+    // a.txt's data ends well inside the first volume; the second, which only b.bin needs, is
+    // missing. The inflater reads ahead, but not past a.txt's data into the next volume.
+    Options split;
+    split.volumeSize = 1024;
+    auto volumes =
+        Build({Deflated("a.txt", std::string(200, 'a')), {"b.bin", std::string(2500, 'b')}}, split);
+    ScratchDir dir;
+    ASSERT_GE(volumes.size(), 3u);
+    std::string last = dir.WriteSet("set", volumes);
+    std::filesystem::remove(ToNativePath(dir / "set.z02"));
+    TAbUnZipper z;
+    std::vector<std::string> failed;
+    z.OnProcessItemFailure = [&](TObject*, TAbArchiveItem* item, TAbProcessType, TAbErrorClass,
+                                 int32_t) { failed.push_back(item->GetFileName()); };
+    z.SetFileName(last);
+    z.SetBaseDirectory(dir.Path());
+    z.ExtractFiles("*.*");
+    EXPECT_EQ(failed, std::vector<std::string>{"b.bin"});
+    EXPECT_EQ(ScratchDir::Read(dir / "a.txt"), std::string(200, 'a'));
 }
 
 } // namespace

@@ -174,6 +174,9 @@ static uint32_t UnzipDeflated(TAbZipArchive& zip, TAbZipItem& item, TStream& out
     if (item.CompressionMethod() == cmEnhancedDeflated) options |= dfc_UseDeflate64;
     helper.dhSetOptions(options);
     helper.InputSize = item.GetCompressedSize();
+    // Encrypted data begins with the decryption header, which the inflater does not read.
+    helper.InputLimit = std::max<int64_t>(
+        item.GetCompressedSize() - (item.GetIsEncrypted() ? AbZipHeaderSize : 0), 0);
     helper.ExpectedSize = item.GetUncompressedSize();
     // The inflater ends quietly when its progress is aborted: the abort is remembered here
     // and fails the entry.
