@@ -6,7 +6,8 @@
 // out of the fast loop: below that limit both must give the same bytes and the same error.
 // It then decodes in place, declaring the size the usual run gave and half of it (which
 // leaves in-place decoding part way), and from a source read in small pieces instead of in
-// place: again the same bytes and the same error.
+// place: again the same bytes and the same error; likewise when bytes that are not the
+// stream's follow it and its size is declared as the input's limit.
 #include "archive/codec/inflate.h"
 #include "archive/codec/deflatehelper.h"
 #include "archive/codec/outwindow.h"
@@ -58,14 +59,21 @@ struct Outcome {
     std::string error;
 };
 
+// bounded: the stream is followed by bytes that are not its own, and its size is declared as
+// the input's limit.
 Outcome Decode(const uint8_t* stream, size_t size, uint32_t options, int32_t stopAfter,
-               int64_t expectedSize = -1, bool dribble = false) {
+               int64_t expectedSize = -1, bool dribble = false, bool bounded = false) {
     TMemoryStream plain, dest;
     TDribbleStream dribbling;
     TMemoryStream& source = dribble ? dribbling : plain;
     source.Write(stream, static_cast<int32_t>(size));
+    if (bounded) {
+        const uint8_t beyond[64] = {0xFF, 0x00, 0xFF, 0x00};
+        source.Write(beyond, sizeof beyond);
+    }
     source.SetPosition(0);
     TAbDeflateHelper h;
+    if (bounded) h.InputLimit = static_cast<int64_t>(size);
     h.dhSetOptions(options);
     h.StopAfter = stopAfter;
     h.ExpectedSize = expectedSize;
@@ -90,8 +98,12 @@ void Differential(const uint8_t* stream, size_t size, uint32_t options) {
         Outcome direct = Decode(stream, size, options, 0, declared);
         if (direct.output != fast.output || direct.error != fast.error) std::abort();
     }
-    Outcome pieces = Decode(stream, size, options, 0, -1, true);
-    if (pieces.output != fast.output || pieces.error != fast.error) std::abort();
+    for (bool bounded : {false, true}) {
+        Outcome pieces = Decode(stream, size, options, 0, -1, true, bounded);
+        if (pieces.output != fast.output || pieces.error != fast.error) std::abort();
+    }
+    Outcome bounded = Decode(stream, size, options, 0, -1, false, true);
+    if (bounded.output != fast.output || bounded.error != fast.error) std::abort();
 }
 
 } // namespace
