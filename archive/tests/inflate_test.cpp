@@ -340,21 +340,6 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
 
 // Where the data runs out is found the same wherever the source's bytes end up in the input
 // buffer: read in place (a memory stream), in one read, or a few bytes at a time.
-class TCopyingStream : public TMemoryStream {
-public:
-    const uint8_t* DirectRead(int64_t& count) override {
-        count = 0;
-        return nullptr;
-    }
-};
-
-class TTrickleStream : public TCopyingStream {
-public:
-    int32_t Read(void* buffer, int32_t count) override {
-        return TMemoryStream::Read(buffer, count < 3 ? count : 3);
-    }
-};
-
 TEST(Inflate, RunningOutOfDataIsFoundAlikeFromEverySource) {
     // Stored blocks of odd lengths, none final, then a static block with a match.
     BitWriter w;
@@ -386,7 +371,7 @@ TEST(Inflate, RunningOutOfDataIsFoundAlikeFromEverySource) {
         const std::vector<uint8_t> in(whole.begin(), whole.begin() + cut);
         TMemoryStream lending;
         TCopyingStream copying;
-        TTrickleStream trickling;
+        TTrickleStream trickling(3);
         const auto a = decode(lending, in);
         EXPECT_EQ(a, decode(copying, in)) << cut;
         EXPECT_EQ(a, decode(trickling, in)) << cut;

@@ -157,24 +157,6 @@ TEST(InflateZlib, DeclaredSizesRightOrWrongGiveTheSameOutput) {
         }
 }
 
-// A memory source whose bytes are read in place, one that hands them out by Read (as a file
-// does) and one that hands out a few at a time (as a pipe may) give the same output, checksum
-// and error, whole and cut short, and when whole leave the source after the stream.
-class TCopyingStream : public TMemoryStream {
-public:
-    const uint8_t* DirectRead(int64_t& count) override {
-        count = 0;
-        return nullptr;
-    }
-};
-
-class TTrickleStream : public TCopyingStream {
-public:
-    int32_t Read(void* buffer, int32_t count) override {
-        return TMemoryStream::Read(buffer, std::min(count, 7));
-    }
-};
-
 // A dynamic header at every offset across the end of the first read and of the second, from a
 // source that hands its bytes out by Read (as a file does) and from one read in place.
 TEST(InflateZlib, DynamicHeadersAcrossTheInputBufferEnd) {
@@ -255,6 +237,9 @@ TEST(InflateZlib, ReadsNoFurtherThanTheStatedSize) {
     }
 }
 
+// A memory source whose bytes are read in place, one that hands them out by Read (as a file
+// does) and one that hands out a few at a time (as a pipe may) give the same output, checksum
+// and error, whole and cut short, and when whole leave the source after the stream.
 TEST(InflateZlib, SourcesReadInPlaceOrCopiedAgree) {
     struct Outcome {
         std::vector<uint8_t> output;
@@ -296,7 +281,7 @@ TEST(InflateZlib, SourcesReadInPlaceOrCopiedAgree) {
                 in.resize(cut, 0xA5);
                 TMemoryStream lending;
                 TCopyingStream copying;
-                TTrickleStream trickling;
+                TTrickleStream trickling(7);
                 const Outcome a = decode(lending, in), b = decode(copying, in),
                               c = decode(trickling, in);
                 EXPECT_TRUE(a == b && a == c)

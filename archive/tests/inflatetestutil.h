@@ -4,12 +4,34 @@
 #include "archive/codec/dfhuffman.h"
 #include "archive/codec/inflate.h"
 #include "classlib/exceptions.h"
+#include "classlib/streams.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace inflatetest {
+
+// A memory source that hands its bytes out by Read, as a file does, instead of lending them.
+class TCopyingStream : public TMemoryStream {
+public:
+    const uint8_t* DirectRead(int64_t& count) override {
+        count = 0;
+        return nullptr;
+    }
+};
+
+// One that hands out at most piece bytes a read, as a pipe may.
+class TTrickleStream : public TCopyingStream {
+public:
+    explicit TTrickleStream(int32_t piece) : piece_(piece) {}
+    int32_t Read(void* buffer, int32_t count) override {
+        return TMemoryStream::Read(buffer, count < piece_ ? count : piece_);
+    }
+
+private:
+    int32_t piece_;
+};
 
 struct Result {
     std::vector<uint8_t> output;
