@@ -97,11 +97,9 @@ bool TAbDfInBitStream::ibsFillBuffer() {
     }
     // Bytes past the end stay zero for word loads near it.
     std::memset(FBuffer.get() + FBufEnd, 0, Slack);
-    if (FOnProgress) {
-        FBytesRead += got;
+    if (FOnProgress)
         FOnProgress(
-            static_cast<int32_t>(std::nearbyint(double(FBytesRead) * 100.0 / double(FInputSize))));
-    }
+            static_cast<int32_t>(std::nearbyint(double(FTaken) * 100.0 / double(FInputSize))));
     return true;
 }
 

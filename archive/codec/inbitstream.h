@@ -70,8 +70,8 @@ private:
     int FPadCount = 0;
     TAbProgressStep FOnProgress;
     int64_t FInputSize = 0;
-    int64_t FBytesRead = 0;
     int64_t FLimit = -1;
+    // Bytes taken from the source, lent or read.
     int64_t FTaken = 0;
     // Where the current bulk run started.
     int32_t FBulkPos = 0;
