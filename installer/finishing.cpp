@@ -1,12 +1,11 @@
 #include "installer/finishing.h"
 
+#include "archive/unzipper.h"
 #include "classlib/stringlist.h"
 #include "classlib/win32/dialogs.h"
 #include "classlib/win32/shell.h"
-#include "classlib/win32/shelllink.h"
 #include "common/registrykeys.h"
 #include "common/searchpath.h"
-#include "common/shortcuttable.h"
 #include "common/texts.h"
 #include "installer/appsentry.h"
 #include "installer/questions.h"
@@ -14,18 +13,27 @@
 #include "installer/shortcuts.h"
 #include "installer/versionsources.h"
 
+#include <algorithm>
+
 namespace setup {
+
+namespace {
+
+// Saving a link mostly waits (on the shell's handling of it; under Wine, a process of its own),
+// so more threads than processors still help, up to a point. Whole /S runs of the product under
+// Wine: 1 thread 0.87-0.98 s, 4 threads 0.54-0.69 s (on two processors or fifteen), 8 threads
+// 0.54 s and 16 threads 0.73 s (on fifteen).
+int ShortcutThreads() {
+    return std::clamp(AbProcessorCount(), 4, 8);
+}
+
+} // namespace
 
 void RunFinishingSequence(const TExtractedInstallation& installation, const WarningSink& warn) {
     const std::string& folder = installation.Folder;
     const std::string& version = installation.Version;
 
-    // One COM apartment for all the links: one per link set up and tore down the shell's
-    // objects thirty times.
-    ComInitializer com;
-    for (const tarnwick::ShortcutRow& row : tarnwick::ShortcutTable)
-        CreateShortcut(installation.StartMenuPath, folder + row.Target, row.LinkFile, row.Arguments,
-                       row.Subfolder, warn);
+    CreateShortcuts(installation.StartMenuPath, folder, warn, ShortcutThreads());
 
     WriteRecordFile({folder, installation.StartMenuPath, installation.LogFile, version}, warn);
 

@@ -17,10 +17,11 @@ enum class TStartMenuFolder {
 // Makes or confirms the folder at path (one level), asking before reusing an existing one.
 TStartMenuFolder CreateStartMenuFolder(const std::string& path, const WarningSink& warn);
 
-// Makes one shortcut to target in startMenuPath (plus subfolder), working in target's folder.
-// A link the shell refuses to save is silently not made; other failures are a warning.
-void CreateShortcut(const std::string& startMenuPath, const std::string& target,
-                    const std::string& linkFile, const std::string& arguments,
-                    const std::string& subfolder, const WarningSink& warn);
+// Makes the product's shortcuts (common/shortcuttable.h) in startMenuPath, each to its target in
+// folder and working in the target's folder. A link the shell refuses to save is silently not
+// made; other failures are a warning. The links are saved on up to `threads` threads at once,
+// and the warnings given on the caller's thread in the table's order.
+void CreateShortcuts(const std::string& startMenuPath, const std::string& folder,
+                     const WarningSink& warn, int threads);
 
 } // namespace setup
