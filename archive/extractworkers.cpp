@@ -170,6 +170,7 @@ void TAbExtractWorkers::Decode(TAbZipArchive& reader, TSlot& slot,
     }
     reader.OnArchiveItemProgress = nullptr;
     temp.reset();
+    if (!failure) AbSetAttributesBeforePlacing(name, item);
     bool keep;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -138,4 +138,69 @@ TEST(EntryPlacement, DateAndReadOnlyHoldAfterTheRename) {
     }
 }
 
+// Every attribute an entry gives holds on its file, with one thread and with workers, which set
+// all but read-only before the rename; over an earlier file that is read-only or hidden too. A
+// hidden entry whose file the overwrite question keeps leaves no temporary file.
+TEST(EntryPlacement, AttributesHoldAfterTheRename) {
+    using namespace FileServices;
+    struct Case {
+        uint16_t madeBy;
+        uint32_t external;
+        uint32_t expected; // on Windows; POSIX keeps read-only alone
+    } cases[] = {
+        {0x0014, faArchive, faArchive},
+        {0x0014, faHidden | faSysFile, faHidden | faSysFile},
+        {0x0A14, faHidden | faArchive | faReadOnly, faHidden | faArchive | faReadOnly},
+        {0x031E, 0100644u << 16, 0},
+        {0x031E, 0100444u << 16, faReadOnly},
+    };
+#if defined(_WIN32)
+    // Wine reports the archive bit on every file.
+    const uint32_t checked = faReadOnly | faHidden | faSysFile;
+#endif
+    for (int threads : {1, 3}) {
+        for (uint32_t earlier : {0u, faReadOnly, faHidden}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, earlier files " +
+                         std::to_string(earlier));
+            std::vector<Entry> entries;
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                entries.emplace_back("f" + std::to_string(i), std::string(40000 + i, 'x'));
+                entries.back().versionMadeBy = cases[i].madeBy;
+                entries.back().externalAttributes = cases[i].external;
+            }
+            entries.emplace_back("kept", "new");
+            entries.back().versionMadeBy = 0x0014;
+            entries.back().externalAttributes = faHidden;
+            Extraction r(entries);
+            r.z.SetThreadCount(threads);
+            r.z.WorkPerThread = 0;
+            r.dir.Write("out" + std::string(1, ScratchDir::Sep()) + "kept", "old");
+            for (size_t i = 0; i < std::size(cases) && earlier; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                r.dir.Write("out" + std::string(1, ScratchDir::Sep()) + name, "old");
+                SetAttributes(r.Out(name), earlier);
+            }
+            r.z.OnConfirmOverwrite = [&](std::string& name, bool& confirm) {
+                confirm = name.size() < 5 || name.compare(name.size() - 5, 5, "\\kept") != 0;
+            };
+            r.z.ExtractFiles("*.*");
+
+            EXPECT_TRUE(r.failures.empty()) << r.failures.at(0).message;
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const std::string name = r.Out("f" + std::to_string(i));
+                EXPECT_EQ(ScratchDir::Read(name).size(), 40000 + i) << i;
+#if defined(_WIN32)
+                EXPECT_EQ(GetAttributes(name) & checked, cases[i].expected & checked) << i;
+#else
+                EXPECT_EQ(GetAttributes(name) & faReadOnly, cases[i].expected & faReadOnly) << i;
+#endif
+                SetAttributes(name, 0);
+            }
+            EXPECT_EQ(r.Read("kept"), "old");
+            EXPECT_EQ(r.Listing(),
+                      (std::vector<std::string>{"f0", "f1", "f2", "f3", "f4", "kept"}));
+        }
+    }
+}
+
 } // namespace

@@ -49,6 +49,7 @@ void AbUnzipToFile(TAbZipArchive& zip, TAbZipItem& item, const std::string& name
         AbUnzipToStream(&zip, &item, temp.get());
         AbSetEntryTime(*temp, item);
     }
+    AbSetAttributesBeforePlacing(files.Temp, item);
     if (!AbPlaceEntryFile(files.Temp, name, item))
         throw EAbException(FormatMoveError(files.Temp, name));
     files.Temp.clear();
@@ -64,11 +65,19 @@ void AbSetEntryTime(const TAbTempFileStream& temp, const TAbZipItem& item) {
                                                            item.GetLastModFileTime());
 }
 
+void AbSetAttributesBeforePlacing(const std::string& temp, const TAbZipItem& item) {
+    const uint32_t attributes = AbZipFileAttributes(item);
+    if (!(attributes & FileServices::faReadOnly))
+        FileServices::SetNewFileAttributes(temp, attributes);
+}
+
 bool AbPlaceEntryFile(const std::string& temp, const std::string& name, const TAbZipItem& item) {
     if (!PutInPlace(temp, name)) return false;
     TAbEntryFilesGuard files;
     files.Placed = name;
-    FileServices::SetNewFileAttributes(name, AbZipFileAttributes(item));
+    // Read-only waits until now: a temporary file that is not placed must stay removable.
+    const uint32_t attributes = AbZipFileAttributes(item);
+    if (attributes & FileServices::faReadOnly) FileServices::SetNewFileAttributes(name, attributes);
     files.Placed.clear();
     return true;
 }

@@ -20,8 +20,12 @@ void AbUnzipToFile(TAbZipArchive& zip, TAbZipItem& item, const std::string& name
 std::unique_ptr<TAbTempFileStream> AbCreateTempBeside(TAbZipArchive& zip, const std::string& name);
 // The entry's time on its still open temporary file.
 void AbSetEntryTime(const TAbTempFileStream& temp, const TAbZipItem& item);
-// The finished temporary file in place of name, with the entry's attributes; false, with both
-// files as they were, when it cannot take name's place.
+// The entry's attributes on its finished, closed temporary file, all but read-only: a rename
+// keeps them, and a worker sets them instead of the thread that places the files.
+void AbSetAttributesBeforePlacing(const std::string& temp, const TAbZipItem& item);
+// The finished temporary file (AbSetAttributesBeforePlacing done) in place of name, made
+// read-only if the entry is; false, with both files as they were, when it cannot take name's
+// place.
 bool AbPlaceEntryFile(const std::string& temp, const std::string& name, const TAbZipItem& item);
 
 // The attributes an extracted file is given: from MS-DOS and Windows hosts the read-only,
