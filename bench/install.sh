@@ -12,7 +12,8 @@
 # bench, as Windows always has one. And the link processor: Wine's shell starts a process
 # (winemenubuilder, whose disabling only makes it end at once) for every shortcut saved and
 # waits for it; Windows has none. That one cannot be left out of setup's time, so it is timed
-# apart, as many starts as the links the run made, and a second ratio is printed without it.
+# apart, as many starts as the links the run made on as many threads as setup.exe makes them
+# on, and a second ratio is printed without it.
 # Needs the win64 build (it builds the targets it runs).
 #   TARNZIP_ARGS="-j 1" bash bench/install.sh   passes options to tarnzip's extract command
 set -euo pipefail
@@ -89,12 +90,23 @@ run_tarnzip() { # run_tarnzip NAME
     wine "C:\\$1\\tarnzip.exe" extract "C:\\$1\\Tarnwick.zip" -d 'C:\out\tarnzip' "${tarnzip_args[@]}"
 }
 # The Wine link processor's share of a run that made $1 links: that many starts of it, as the
-# shell starts them (one after another, each awaited), less the same loop starting nothing.
+# shell starts them (each awaited) on as many threads at once as setup.exe saves links on,
+# less the same loops starting nothing.
+link_threads=$(nproc)
+((link_threads < 4)) && link_threads=4
+((link_threads > 8)) && link_threads=8
 link_processor_seconds() {
-    local TIMEFORMAT='%R' with without
-    with=$({ time wine cmd /c "for /l %i in (1,1,$1) do @winemenubuilder.exe -w C:\\none.lnk 2>nul" \
-        >/dev/null 2>&1; } 2>&1)
-    without=$({ time wine cmd /c "for /l %i in (1,1,$1) do @rem" >/dev/null 2>&1; } 2>&1)
+    local TIMEFORMAT='%R' with without per=$((($1 + link_threads - 1) / link_threads))
+    loops() { # loops COMMAND: link_threads interpreters at once, each running COMMAND per times
+        local k pids=()
+        for ((k = 0; k < link_threads; k++)); do
+            wine cmd /c "for /l %i in (1,1,$per) do @$1" >/dev/null 2>&1 &
+            pids+=($!)
+        done
+        wait "${pids[@]}"
+    }
+    with=$({ time loops 'winemenubuilder.exe -w C:\none.lnk 2>nul'; } 2>&1)
+    without=$({ time loops rem; } 2>&1)
     awk -v a="$with" -v b="$without" 'BEGIN { printf "%.3f\n", a - b }'
 }
 links_made() { find "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs" -name '*.lnk' | wc -l; }
