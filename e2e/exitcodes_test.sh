@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # setup.exe's exit codes, one row per reason, each reached by the real program under Wine: the
 # payloads it refuses (one flipped byte, cut short, of another version, missing), a bad command
-# line, a refused folder, the wizard closed before Install, a volume too small, a volume that
-# runs out of file names during the run (rolled back); each leaves the machine as it was. Then
-# a run with a warning, /PROGRESS and the wizard with /LOG=, which install.
+# line, a refused folder (also one reached by a link), the wizard closed before Install, a
+# volume too small, a volume that runs out of file names during the run (rolled back); each
+# leaves the machine as it was. Then a run with a warning, /PROGRESS and the wizard with /LOG=,
+# which install.
 #   e2e/exitcodes_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh" "$1" "$2" exitcodes
@@ -49,6 +50,13 @@ user_folder() { # C:\Mine, holding a letter of the user's
     mkdir -p "$WINEPREFIX/drive_c/Mine"
     echo "my letter" >"$WINEPREFIX/drive_c/Mine/letter.txt"
 }
+# C:\FavLink, a link to the user's Favorites folder: refused as that folder, by its identity.
+linked_favorites() {
+    payload_sound
+    local favorites
+    favorites=$(ls -d "$WINEPREFIX"/drive_c/users/*/Favorites | head -n 1)
+    ln -sfn "$favorites" "$WINEPREFIX/drive_c/FavLink"
+}
 
 # The wizard, closed on its welcome page before Install.
 closed_wizard() {
@@ -89,6 +97,7 @@ rows=$(
 4|no payload|payload_missing|/S /LOG=C:\logs\missing.log|Message: Installer could not locate
 3|a bad command line|payload_sound|/S /LOG=C:\logs\bad.log /Q|Bad command line: unknown switch /Q
 2|a folder holding the user's files|user_folder|/S /LOG=C:\logs\mine.log /D=C:\Mine|Message: The folder C:\Mine already holds files
+2|a link to a shared folder|linked_favorites|/S /LOG=C:\logs\link.log /D=C:\FavLink|it is your Favorites folder
 8|the wizard closed before Install|payload_sound|closed_wizard|
 7|a volume too small|payload_sound|small_drive|Message: There is not enough free disk space
 9|a volume that runs out of file names during the run|payload_sound|no_room_for_names|Warning: The installation was rolled back
@@ -110,7 +119,7 @@ while IFS='|' read -r code what prepare run line; do
     [ -z "$log" ] || check "  and ends with the code" logged "$log" "(exit code $code)"
     check "  the machine as it was" same_machine "$before"
 done <<<"$rows"
-rm -rf "$WINEPREFIX/drive_c/Mine"
+rm -rf "$WINEPREFIX/drive_c/Mine" "$WINEPREFIX/drive_c/FavLink"
 
 rm -rf "$case_dir"
 payload_reference

@@ -84,7 +84,8 @@ std::string RefusedFolderReason(const std::string& folder) {
     const TFolderKey key(folder);
     std::vector<TFolderKey> known;
     known.reserve(std::size(kSharedFolders));
-    for (const KnownFolder& shared : kSharedFolders) known.emplace_back(KnownFolderPath(shared.id));
+    for (const KnownFolder& shared : kSharedFolders)
+        known.emplace_back(KnownFolderPath(shared.id), TFolderKey::TNames::nAsGiven);
     // By name first, so the reason names the folder as the user spelled it; then by identity,
     // which also finds a known folder reached by another name (a short name, a link).
     for (auto same : {&TFolderKey::SameName, &TFolderKey::Same})

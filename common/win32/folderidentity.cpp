@@ -3,6 +3,9 @@
 #include "classlib/widetext.h"
 
 #include <windows.h>
+#include <winternl.h>
+
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -31,7 +34,7 @@ template <class Call> std::wstring Filled(Call call) {
     return {};
 }
 
-std::wstring NormalWide(const std::string& folder) {
+std::wstring NormalWide(const std::string& folder, bool longNames = true) {
     if (PathFormOf(folder) != TPathForm::pfFull) return {};
     const std::wstring typed = ToWideText(folder);
     std::wstring full = Filled([&](wchar_t* buffer, DWORD size) {
@@ -51,6 +54,7 @@ std::wstring NormalWide(const std::string& folder) {
     if (s.size() > 2 && s.back() == L'\\' && !driveRoot) s.pop_back();
 
     // An existing folder spelled with short names gets its long ones.
+    if (!longNames) return s;
     std::wstring longForm = Filled(
         [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(s.c_str(), buffer, size); });
     return longForm.empty() ? s : longForm;
@@ -61,12 +65,31 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
+HANDLE OpenToQuery(const std::wstring& folder) {
+    return CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The file index alone, which the file system keeps with the file. Under Wine the volume
+// serial of GetFileInformationByHandle is a trip to the mount manager, ten times the cost of
+// this, so folders are told apart by index first.
+bool IndexOf(const std::wstring& folder, uint64_t& index) {
+    HANDLE h = OpenToQuery(folder);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    IO_STATUS_BLOCK io;
+    FILE_INTERNAL_INFORMATION info;
+    const bool ok =
+        NT_SUCCESS(NtQueryInformationFile(h, &io, &info, sizeof info, FileInternalInformation));
+    CloseHandle(h);
+    if (ok) index = uint64_t(info.IndexNumber.QuadPart);
+    return ok;
+}
+
 // The volume serial and file index of an existing folder; false when it cannot be opened or
 // its file system gives no index.
 bool Identify(const std::wstring& folder, DWORD& volume, DWORD& high, DWORD& low) {
-    HANDLE h = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = OpenToQuery(folder);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -108,7 +131,8 @@ bool IsRootFolder(const std::string& normalFolder) {
     return server == std::string::npos || normalFolder.find('\\', server + 1) == std::string::npos;
 }
 
-TFolderKey::TFolderKey(const std::string& folder) : normal_(NormalWide(folder)) {}
+TFolderKey::TFolderKey(const std::string& folder, TNames names)
+    : normal_(NormalWide(folder, names == TNames::nLookUpLong)) {}
 
 bool TFolderKey::SameName(const TFolderKey& other) const {
     return !Empty() && !other.Empty() && SameText(normal_, other.normal_);
@@ -120,9 +144,18 @@ bool TFolderKey::Identity(Id& id) const {
     return identified_ > 0;
 }
 
+bool TFolderKey::Index(uint64_t& index) const {
+    if (indexed_ < 0) indexed_ = !Empty() && IndexOf(normal_, index_);
+    index = index_;
+    return indexed_ > 0;
+}
+
 bool TFolderKey::Same(const TFolderKey& other) const {
     if (Empty() || other.Empty()) return false;
     if (SameText(normal_, other.normal_)) return true;
+    // One folder has one index however it is reached: different indexes, different folders.
+    uint64_t ia, ib;
+    if (Index(ia) && other.Index(ib) && ia != ib) return false;
     Id a, b;
     return Identity(a) && other.Identity(b) && a.volume == b.volume && a.high == b.high &&
            a.low == b.low;

@@ -2,6 +2,7 @@
 // normal form; Uninstall.exe compares its own folder with the record by the same rules.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tarnwick {
@@ -39,7 +40,10 @@ bool SameFolder(const std::string& a, const std::string& b);
 // folder with many resolve it once instead of for every comparison.
 class TFolderKey {
 public:
-    explicit TFolderKey(const std::string& folder);
+    // nAsGiven leaves out the look-up of long names, for paths the shell gives, which are long
+    // already; a short spelling of an existing folder is still found by Same, by identity.
+    enum class TNames { nLookUpLong, nAsGiven };
+    explicit TFolderKey(const std::string& folder, TNames names = TNames::nLookUpLong);
     bool Empty() const { return normal_.empty(); }
     // SameFolderName and SameFolder of the two folders.
     bool SameName(const TFolderKey& other) const;
@@ -51,10 +55,14 @@ private:
     };
     // The folder's identity, looked up on the first call; false when it has none.
     bool Identity(Id& id) const;
+    // Its file index alone, the same way.
+    bool Index(uint64_t& index) const;
 
     std::wstring normal_;
     mutable int identified_ = -1; // -1 not yet asked, else whether id_ holds
     mutable Id id_;
+    mutable int indexed_ = -1;
+    mutable uint64_t index_ = 0;
 };
 
 // True when folder is parent or lies below it (normal forms, ordinal, case ignored).
