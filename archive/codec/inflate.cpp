@@ -38,6 +38,7 @@
 #include "archive/codec/inflateerrors.h"
 #include "archive/codec/inflatetrace.h"
 #include "archive/codec/outwindow.h"
+#include "archive/codec/vectorstate.h"
 #include "archive/codec/zipcrypt.h"
 #include "classlib/exceptions.h"
 
@@ -576,6 +577,7 @@ void AbSetInflateLoop(TAbInflateLoop loop) {
 uint32_t Inflate(TStream* Source, TStream* Dest, TAbDeflateHelper* Settings) {
     Assert(Source != nullptr, "Deflate: aSource stream cannot be nil");
     Assert(Dest != nullptr, "Deflate: aDest stream cannot be nil");
+    AbClearUpperVectorState();
     TAbDeflateHelper helper;
     if (Settings) helper.Assign(*Settings);
     if (!helper.OnProgressStep())

@@ -1,0 +1,9 @@
+// The upper halves of the AVX registers, which code before a decoder may have left in use.
+#pragma once
+
+// Clears them (vzeroupper) where the processor and the system have AVX; does nothing elsewhere.
+// Code that leaves them set, such as hand-written AVX without a vzeroupper at its end, makes
+// every later SSE instruction of the thread wait to merge them: the inflate loop's 16-byte
+// copies and the CRC's carry-less multiplies ran about 10 % slower after another library's
+// inflate. Cheap enough to call at the start of each stream.
+void AbClearUpperVectorState();
