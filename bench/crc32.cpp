@@ -77,6 +77,9 @@ int main() {
     };
     if (AbCrcPathAvailable(TAbCrcPath::Clmul))
         candidates.push_back({"path: carry-less multiplication", By(TAbCrcPath::Clmul), {}});
+    if (AbCrcPathAvailable(TAbCrcPath::WideClmul))
+        candidates.push_back(
+            {"path: carry-less multiplication, 256-bit", By(TAbCrcPath::WideClmul), {}});
 
     const uint32_t expected = Zlib(buffer.data(), buffer.size());
     int status = 0;
@@ -92,7 +95,7 @@ int main() {
         }
     for (Candidate& c : candidates) {
         std::sort(c.times.begin(), c.times.end());
-        std::printf("%-34s %8.0f MB/s\n", c.name, kSize / c.times[c.times.size() / 2] / 1e6);
+        std::printf("%-42s %8.0f MB/s\n", c.name, kSize / c.times[c.times.size() / 2] / 1e6);
     }
     std::printf("crc32 ratio ours/libdeflate: %.2f\n",
                 candidates[1].times[candidates[1].times.size() / 2] /

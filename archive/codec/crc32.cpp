@@ -55,8 +55,9 @@ uint32_t Slicing(uint32_t c, const uint8_t* p, size_t n) {
 
 uint32_t Update(TAbCrcPath path, uint32_t c, const uint8_t* p, size_t n) {
 #if AB_CRC32_CLMUL
-    if (path == TAbCrcPath::Clmul) {
-        size_t done = AbCrc32ClmulBlocks(c, p, n);
+    if (path != TAbCrcPath::Slicing) {
+        size_t done = path == TAbCrcPath::WideClmul ? AbCrc32WideClmulBlocks(c, p, n)
+                                                    : AbCrc32ClmulBlocks(c, p, n);
         p += done;
         n -= done;
     }
@@ -64,17 +65,30 @@ uint32_t Update(TAbCrcPath path, uint32_t c, const uint8_t* p, size_t n) {
     return Slicing(c, p, n);
 }
 
-TAbCrcPath Fastest() {
+bool Available(TAbCrcPath path) {
+    switch (path) {
+    case TAbCrcPath::Slicing: return true;
 #if AB_CRC32_CLMUL
-    if (AbCrc32HasClmul()) return TAbCrcPath::Clmul;
+    case TAbCrcPath::Clmul: return AbCrc32HasClmul();
+    case TAbCrcPath::WideClmul: return AbCrc32HasWideClmul();
 #endif
+    default: return false;
+    }
+}
+
+TAbCrcPath Fastest() {
+    if (Available(TAbCrcPath::WideClmul)) return TAbCrcPath::WideClmul;
+    if (Available(TAbCrcPath::Clmul)) return TAbCrcPath::Clmul;
     return TAbCrcPath::Slicing;
 }
 
 } // namespace
 
 bool AbCrcPathAvailable(TAbCrcPath path) {
-    return path == TAbCrcPath::Slicing || Fastest() == path;
+    static const bool clmul = Available(TAbCrcPath::Clmul);
+    static const bool wide = Available(TAbCrcPath::WideClmul);
+    return path == TAbCrcPath::Slicing || (path == TAbCrcPath::Clmul && clmul) ||
+           (path == TAbCrcPath::WideClmul && wide);
 }
 
 void AbUpdateCRCBufferBy(TAbCrcPath path, uint32_t& CRC, const void* Buffer, int32_t Count) {

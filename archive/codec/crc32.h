@@ -12,7 +12,7 @@ void AbUpdateCRC(uint32_t& CRC, const void* Buffer, uint16_t Length);
 
 // The ways AbUpdateCRCBuffer can go; it takes the fastest the processor has, chosen once at
 // run time, so every build runs on any processor. All give the same values.
-enum class TAbCrcPath { Slicing, Clmul };
+enum class TAbCrcPath { Slicing, Clmul, WideClmul };
 bool AbCrcPathAvailable(TAbCrcPath path);
 // AbUpdateCRCBuffer by the given path, for tests and benchmarks; does nothing when the path
 // is not available here.

@@ -2,9 +2,10 @@
 
 #if AB_CRC32_CLMUL
 
+#include "archive/codec/vectorstate.h"
+
 #include <cpuid.h>
-#include <emmintrin.h>
-#include <wmmintrin.h>
+#include <immintrin.h>
 
 // Folding by carry-less multiplication: four 128-bit lanes each stand for the CRC state of
 // their part of the input; a lane moves forward by D bits when multiplied by x^(D+32) and
@@ -14,6 +15,8 @@
 
 namespace {
 
+// x^(8*128+32), x^(8*128-32): a lane forward by 128 bytes.
+constexpr uint64_t kFold8Lo = 0x1E88EF372, kFold8Hi = 0x14A7FE880;
 // x^(4*128+32), x^(4*128-32): a lane forward by 64 bytes.
 constexpr uint64_t kFold4Lo = 0x154442BD4, kFold4Hi = 0x1C6E41596;
 // x^(128+32), x^(128-32): a lane forward by 16 bytes.
@@ -26,8 +29,11 @@ constexpr uint64_t kPoly = 0x1DB710641, kMu = 0x1F7011641;
 #if defined(__i386__)
 // 32-bit Windows aligns the stack to 4 bytes only; the vector spills need 16.
 #define AB_CLMUL_ATTRIBUTES __attribute__((target("sse2,pclmul"), force_align_arg_pointer))
+#define AB_WIDE_ATTRIBUTES                                                                         \
+    __attribute__((target("avx2,pclmul,vpclmulqdq"), force_align_arg_pointer))
 #else
 #define AB_CLMUL_ATTRIBUTES __attribute__((target("sse2,pclmul")))
+#define AB_WIDE_ATTRIBUTES __attribute__((target("avx2,pclmul,vpclmulqdq")))
 #endif
 
 AB_CLMUL_ATTRIBUTES inline __m128i Constants(uint64_t lo, uint64_t hi) {
@@ -43,21 +49,10 @@ AB_CLMUL_ATTRIBUTES inline __m128i Load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-} // namespace
-
-bool AbCrc32HasClmul() {
-    unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    return (c & bit_PCLMUL) != 0 && (d & bit_SSE2) != 0;
-}
-
-AB_CLMUL_ATTRIBUTES size_t AbCrc32ClmulBlocks(uint32_t& crc, const uint8_t* p, size_t n) {
-    if (n < 64) return 0;
-    const uint8_t* const start = p;
-    __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
-    p += 64;
-    n -= 64;
+// Four lanes over the 64-byte groups at p, one over the 16-byte blocks after them, and the
+// reduction to the CRC; p and n move past the bytes taken.
+AB_CLMUL_ATTRIBUTES __attribute__((always_inline)) inline uint32_t
+FoldAndReduce(__m128i x0, __m128i x1, __m128i x2, __m128i x3, const uint8_t*& p, size_t& n) {
     const __m128i k4 = Constants(kFold4Lo, kFold4Hi);
     while (n >= 64) {
         x0 = _mm_xor_si128(Fold(x0, k4), Load(p));
@@ -86,7 +81,74 @@ AB_CLMUL_ATTRIBUTES size_t AbCrc32ClmulBlocks(uint32_t& crc, const uint8_t* p, s
     const __m128i pm = Constants(kPoly, kMu);
     __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), pm, 0x10), low32);
     x = _mm_xor_si128(x, _mm_clmulepi64_si128(q, pm, 0x00));
-    crc = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
+}
+
+// Two lanes in each 256-bit register, moved forward by the distance the constants k stand for.
+AB_WIDE_ATTRIBUTES inline __m256i Fold(__m256i x, __m256i k) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00),
+                            _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+AB_WIDE_ATTRIBUTES inline __m256i Load256(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+AB_WIDE_ATTRIBUTES inline __m256i Constants256(uint64_t lo, uint64_t hi) {
+    const auto l = static_cast<long long>(lo), h = static_cast<long long>(hi);
+    return _mm256_set_epi64x(h, l, h, l);
+}
+
+} // namespace
+
+bool AbCrc32HasClmul() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    return (c & bit_PCLMUL) != 0 && (d & bit_SSE2) != 0;
+}
+
+bool AbCrc32HasWideClmul() {
+    unsigned a, b, c, d;
+    if (!AbCrc32HasClmul() || !AbAvxUsable() || !__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return (b & bit_AVX2) != 0 && (c & bit_VPCLMULQDQ) != 0;
+}
+
+AB_CLMUL_ATTRIBUTES size_t AbCrc32ClmulBlocks(uint32_t& crc, const uint8_t* p, size_t n) {
+    if (n < 64) return 0;
+    const uint8_t* const start = p;
+    __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
+    p += 64;
+    n -= 64;
+    crc = FoldAndReduce(x0, x1, x2, x3, p, n);
+    return static_cast<size_t>(p - start);
+}
+
+AB_WIDE_ATTRIBUTES size_t AbCrc32WideClmulBlocks(uint32_t& crc, const uint8_t* p, size_t n) {
+    if (n < 256) return AbCrc32ClmulBlocks(crc, p, n);
+    const uint8_t* const start = p;
+    // Eight 128-bit lanes, two to a register, over the 128-byte groups.
+    __m256i y0 = _mm256_xor_si256(Load256(p),
+                                  _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m256i y1 = Load256(p + 32), y2 = Load256(p + 64), y3 = Load256(p + 96);
+    p += 128;
+    n -= 128;
+    const __m256i k8 = Constants256(kFold8Lo, kFold8Hi);
+    while (n >= 128) {
+        y0 = _mm256_xor_si256(Fold(y0, k8), Load256(p));
+        y1 = _mm256_xor_si256(Fold(y1, k8), Load256(p + 32));
+        y2 = _mm256_xor_si256(Fold(y2, k8), Load256(p + 64));
+        y3 = _mm256_xor_si256(Fold(y3, k8), Load256(p + 96));
+        p += 128;
+        n -= 128;
+    }
+    // The first four lanes moved forward onto the last four, 64 bytes on.
+    const __m256i k4 = Constants256(kFold4Lo, kFold4Hi);
+    const __m256i z0 = _mm256_xor_si256(Fold(y0, k4), y2);
+    const __m256i z1 = _mm256_xor_si256(Fold(y1, k4), y3);
+    crc = FoldAndReduce(_mm256_castsi256_si128(z0), _mm256_extracti128_si256(z0, 1),
+                        _mm256_castsi256_si128(z1), _mm256_extracti128_si256(z1, 1), p, n);
     return static_cast<size_t>(p - start);
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-// AVX in the processor, and its registers saved by the system (XCR0: SSE and AVX state).
+// XCR0 must show the SSE and the AVX state saved.
 bool HasAvx() {
     unsigned a, b, c, d;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
@@ -23,12 +23,20 @@ __attribute__((target("avx"))) void ZeroUpper() {
 
 } // namespace
 
-void AbClearUpperVectorState() {
+bool AbAvxUsable() {
     static const bool avx = HasAvx();
-    if (avx) ZeroUpper();
+    return avx;
+}
+
+void AbClearUpperVectorState() {
+    if (AbAvxUsable()) ZeroUpper();
 }
 
 #else
+
+bool AbAvxUsable() {
+    return false;
+}
 
 void AbClearUpperVectorState() {}
 

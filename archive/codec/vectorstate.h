@@ -1,5 +1,9 @@
-// The upper halves of the AVX registers, which code before a decoder may have left in use.
+// The AVX registers: whether this processor and system have them, and their upper halves,
+// which code before a decoder may have left in use.
 #pragma once
+
+// AVX in the processor, and its registers saved by the system on a switch of threads.
+bool AbAvxUsable();
 
 // Clears them (vzeroupper) where the processor and the system have AVX; does nothing elsewhere.
 // Code that leaves them set, such as hand-written AVX without a vzeroupper at its end, makes

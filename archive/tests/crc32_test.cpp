@@ -22,16 +22,16 @@ TEST(Crc32, KnownVectors) {
     EXPECT_EQ(ZipCrc("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
 }
 
-// Every path this processor has (the carry-less multiplication one folds 64-byte groups and
-// 16-byte blocks, and leaves the tail to slicing) against byte steps, at every length to 300
-// and every start within a 16-byte block, from a running CRC that is not the initial one.
+// Every path this processor has (the carry-less multiplication ones fold 128-byte or 64-byte
+// groups and 16-byte blocks, and leave the tail to slicing) against byte steps, at every length
+// to 600 and every start within a 32-byte word, from a running CRC that is not the initial one.
 TEST(Crc32, EveryPathAgreesWithByteStepsAtEveryLengthAndOffset) {
-    std::vector<uint8_t> data(300 + 16);
+    std::vector<uint8_t> data(600 + 32);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + 7);
-    for (TAbCrcPath path : {TAbCrcPath::Slicing, TAbCrcPath::Clmul}) {
+    for (TAbCrcPath path : {TAbCrcPath::Slicing, TAbCrcPath::Clmul, TAbCrcPath::WideClmul}) {
         if (!AbCrcPathAvailable(path)) continue;
-        for (size_t off = 0; off < 16; ++off)
-            for (size_t len = 0; len <= 300; ++len)
+        for (size_t off = 0; off < 32; ++off)
+            for (size_t len = 0; len <= 600; ++len)
                 for (uint32_t start : {0xFFFFFFFFu, 0x1234ABCDu}) {
                     uint32_t fast = start, slow = start;
                     AbUpdateCRCBufferBy(path, fast, data.data() + off, static_cast<int32_t>(len));
