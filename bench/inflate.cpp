@@ -23,7 +23,6 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,9 +50,15 @@ Bytes TarOf(const char* dir) {
                       dir + " 2>/dev/null | head -c " + std::to_string(kTarLimit));
 }
 
+// In one read: a whole-process timing of --decode should not be the reading's.
 Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes out(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!in) return {};
+    return out;
 }
 
 Bytes ZlibRaw(const Bytes& in, int level) {
