@@ -10,8 +10,9 @@ extern const uint32_t (&AbCrc32Table)[256];
 void AbUpdateCRCBuffer(uint32_t& CRC, const void* Buffer, int32_t Count);
 void AbUpdateCRC(uint32_t& CRC, const void* Buffer, uint16_t Length);
 
-// The ways AbUpdateCRCBuffer can go; it takes the fastest the processor has, chosen once at
-// run time, so every build runs on any processor. All give the same values.
+// The ways AbUpdateCRCBuffer can go: slicing by 16 tables, carry-less multiplication in 128-bit
+// and in 256-bit registers. It takes the fastest the processor has, chosen once at run time,
+// so every build runs on any processor. All give the same values.
 enum class TAbCrcPath { Slicing, Clmul, WideClmul };
 bool AbCrcPathAvailable(TAbCrcPath path);
 // AbUpdateCRCBuffer by the given path, for tests and benchmarks; does nothing when the path

@@ -5,9 +5,9 @@
 // AVX in the processor, and its registers saved by the system on a switch of threads.
 bool AbAvxUsable();
 
-// Clears them (vzeroupper) where the processor and the system have AVX; does nothing elsewhere.
-// Code that leaves them set, such as hand-written AVX without a vzeroupper at its end, makes
-// every later SSE instruction of the thread wait to merge them: the inflate loop's 16-byte
-// copies and the CRC's carry-less multiplies ran about 10 % slower after another library's
-// inflate. Cheap enough to call at the start of each stream.
+// Clears the upper halves (vzeroupper) where the processor and the system have AVX; does
+// nothing elsewhere. Code that leaves them set, such as hand-written AVX without a vzeroupper at
+// its end, makes every later SSE instruction of the thread wait to merge them: inflate with its
+// CRC ran about 10 % slower in a thread where another library's inflate had run before. Cheap
+// enough to call at the start of each stream.
 void AbClearUpperVectorState();
