@@ -59,7 +59,8 @@ bool TAbDfInBitStream::ibsFillBuffer() {
         FPadCount = 0;
     }
     int32_t held = FBufEnd - FBufPos;
-    Assert(held < 4, "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
+    Assert(held >= 0 && held < 4,
+           "TAbDfInBitStream.ibsFillBuffer: the buffer should be almost empty");
     int32_t size = BufferSize;
     if (!FBuffer) {
         FBuffer.reset(new uint8_t[BufferSize + Slack]);
@@ -223,7 +224,8 @@ TAbDfInBitStream::Bulk TAbDfInBitStream::BeginBulk() {
     FBulkCount = FBitsLeft;
     FPeekCount = 0;
     // The padding is not data: bulk readers stop short of it, and the bit-wise way finds the end.
-    return Bulk{FData + FBufPos, FData + FBufEnd - FPadCount, FBitBuffer, unsigned(FBitsLeft)};
+    const int32_t end = std::max(FBufPos, FBufEnd - FPadCount - BulkRounding);
+    return Bulk{FData + FBufPos, FData + end, FBitBuffer, unsigned(FBitsLeft)};
 }
 
 void TAbDfInBitStream::EndBulk(const Bulk& b) {
@@ -238,6 +240,7 @@ void TAbDfInBitStream::EndBulk(const Bulk& b) {
     int64_t extra = used - FBulkCount;
     int64_t words = (extra + 31) / 32;
     FBufPos = FBulkPos + static_cast<int32_t>(words * 4);
+    Assert(FBufPos <= FBufEnd, "TAbDfInBitStream.EndBulk: bits consumed past the bytes held");
     FBitsLeft = static_cast<int>(words * 32 - extra);
     const uint8_t* p = FData + FBufPos - 4;
     uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

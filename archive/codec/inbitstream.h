@@ -29,8 +29,11 @@ public:
     void ReadBuffer(void* buffer, int32_t count);
     bool ibsFillBuffer();
 
-    // Bulk access for the fast loop (see inflate.cpp). EndBulk puts the stream into exactly
-    // the state the bit-wise operations would have left after consuming the same bits.
+    // Bulk access for the fast loops (see inflate.cpp). EndBulk puts the stream into exactly
+    // the state the bit-wise operations would have left after consuming the same bits. That
+    // state counts whole words from where the run began, so end stops BulkRounding bytes short
+    // of the data held: a reader that consumes no bits at or past end leaves the stream within
+    // its bytes.
     struct Bulk {
         const uint8_t* in;
         const uint8_t* end;
@@ -39,6 +42,7 @@ public:
     };
     Bulk BeginBulk();
     void EndBulk(const Bulk& b);
+    static constexpr int32_t BulkRounding = 3;
 
     // The first refill asks for FirstRead bytes, the later ones for a whole BufferSize: a
     // small entry reads no further past its end than before, a large one takes a quarter of

@@ -379,6 +379,41 @@ TEST(Inflate, RunningOutOfDataIsFoundAlikeFromEverySource) {
     }
 }
 
+// A corrupt stream (found by the fuzzer) whose code lengths are read in bulk up to the last
+// byte the source lends: the word-wise state after the run lay past the bytes held, and the
+// next refill wrote before its buffer. Every source, and the symbol-wise path under a
+// partial-output limit, must end it the same way.
+TEST(Inflate, CodeLengthsReadUpToTheLastLentByteLeaveTheStreamWithinIt) {
+    const std::vector<uint8_t> in = {0xB4, 0x27, 0x00, 0xE3, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFA, 0x7F};
+    auto decode = [&in](TMemoryStream& source, int32_t stopAfter) {
+        source.Write(in.data(), static_cast<int32_t>(in.size()));
+        source.SetPosition(0);
+        TMemoryStream dest;
+        TAbDeflateHelper h;
+        h.StopAfter = stopAfter;
+        std::string error;
+        try {
+            Inflate(&source, &dest, &h);
+        } catch (const EAbInflateError& e) {
+            error = e.Message();
+        }
+        return std::make_pair(dest.Bytes(), error);
+    };
+    TMemoryStream lending;
+    const auto expected = decode(lending, 0);
+    EXPECT_FALSE(expected.second.empty());
+    for (int32_t stopAfter : {0, TAbDfOutputWindow::WritePointFor(false) - 1}) {
+        TMemoryStream lent;
+        TCopyingStream copying;
+        TTrickleStream trickling(3);
+        EXPECT_EQ(decode(lent, stopAfter), expected) << stopAfter;
+        EXPECT_EQ(decode(copying, stopAfter), expected) << stopAfter;
+        EXPECT_EQ(decode(trickling, stopAfter), expected) << stopAfter;
+    }
+}
+
 TEST(Inflate, StreamWithoutFinalBlockRunsOutOfData) {
     // Past the end the padding reads as zero bits: here a stored block whose header is missing.
     BitWriter w;
