@@ -340,6 +340,24 @@ TEST(Inflate, HandMadeFaultsEndWithTheirCause) {
 
 // Where the data runs out is found the same wherever the source's bytes end up in the input
 // buffer: read in place (a memory stream), in one read, or a few bytes at a time.
+// What Inflate makes of in from source, under a partial-output limit if any: the output and
+// the error's message.
+std::pair<std::vector<uint8_t>, std::string>
+DecodeFrom(TMemoryStream& source, const std::vector<uint8_t>& in, int32_t stopAfter = 0) {
+    if (!in.empty()) source.Write(in.data(), static_cast<int32_t>(in.size()));
+    source.SetPosition(0);
+    TMemoryStream dest;
+    TAbDeflateHelper h;
+    h.StopAfter = stopAfter;
+    std::string error;
+    try {
+        Inflate(&source, &dest, &h);
+    } catch (const EAbInflateError& e) {
+        error = e.Message();
+    }
+    return std::make_pair(dest.Bytes(), error);
+}
+
 TEST(Inflate, RunningOutOfDataIsFoundAlikeFromEverySource) {
     // Stored blocks of odd lengths, none final, then a static block with a match.
     BitWriter w;
@@ -355,26 +373,14 @@ TEST(Inflate, RunningOutOfDataIsFoundAlikeFromEverySource) {
     w.PutFixedDistance(3);
     w.PutFixedLiteral(256);
     const std::vector<uint8_t> whole = w.Bytes();
-    auto decode = [](TMemoryStream& source, const std::vector<uint8_t>& in) {
-        if (!in.empty()) source.Write(in.data(), static_cast<int32_t>(in.size()));
-        source.SetPosition(0);
-        TMemoryStream dest;
-        std::string error;
-        try {
-            Inflate(&source, &dest, nullptr);
-        } catch (const EAbInflateError& e) {
-            error = e.Message();
-        }
-        return std::make_pair(dest.Bytes(), error);
-    };
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
         const std::vector<uint8_t> in(whole.begin(), whole.begin() + cut);
         TMemoryStream lending;
         TCopyingStream copying;
         TTrickleStream trickling(3);
-        const auto a = decode(lending, in);
-        EXPECT_EQ(a, decode(copying, in)) << cut;
-        EXPECT_EQ(a, decode(trickling, in)) << cut;
+        const auto a = DecodeFrom(lending, in);
+        EXPECT_EQ(a, DecodeFrom(copying, in)) << cut;
+        EXPECT_EQ(a, DecodeFrom(trickling, in)) << cut;
         EXPECT_EQ(a.second.empty(), cut == whole.size()) << cut << ": " << a.second;
     }
 }
@@ -387,30 +393,16 @@ TEST(Inflate, CodeLengthsReadUpToTheLastLentByteLeaveTheStreamWithinIt) {
     const std::vector<uint8_t> in = {0xB4, 0x27, 0x00, 0xE3, 0x00, 0x00, 0x00, 0x00, 0x00,
                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFA, 0x7F};
-    auto decode = [&in](TMemoryStream& source, int32_t stopAfter) {
-        source.Write(in.data(), static_cast<int32_t>(in.size()));
-        source.SetPosition(0);
-        TMemoryStream dest;
-        TAbDeflateHelper h;
-        h.StopAfter = stopAfter;
-        std::string error;
-        try {
-            Inflate(&source, &dest, &h);
-        } catch (const EAbInflateError& e) {
-            error = e.Message();
-        }
-        return std::make_pair(dest.Bytes(), error);
-    };
     TMemoryStream lending;
-    const auto expected = decode(lending, 0);
+    const auto expected = DecodeFrom(lending, in);
     EXPECT_FALSE(expected.second.empty());
     for (int32_t stopAfter : {0, TAbDfOutputWindow::WritePointFor(false) - 1}) {
         TMemoryStream lent;
         TCopyingStream copying;
         TTrickleStream trickling(3);
-        EXPECT_EQ(decode(lent, stopAfter), expected) << stopAfter;
-        EXPECT_EQ(decode(copying, stopAfter), expected) << stopAfter;
-        EXPECT_EQ(decode(trickling, stopAfter), expected) << stopAfter;
+        EXPECT_EQ(DecodeFrom(lent, in, stopAfter), expected) << stopAfter;
+        EXPECT_EQ(DecodeFrom(copying, in, stopAfter), expected) << stopAfter;
+        EXPECT_EQ(DecodeFrom(trickling, in, stopAfter), expected) << stopAfter;
     }
 }
 
