@@ -1,6 +1,7 @@
 // The removal run: one file, one folder pass or the final step per timer tick.
 #include "uninstaller/uninstallform.h"
 
+#include "classlib/exceptions.h"
 #include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/dialogs.h"
@@ -101,6 +102,7 @@ void TForm1::StartSelfRemoval() {
     const std::string script = folder + "\\" + uninstall::ScriptFileName;
     ScriptStarted = uninstall::WriteScriptChecked(ToWideText(script), text) && StartScript &&
                     StartScript(script, folder);
+    if (!ScriptStarted) ScriptError = LastOSError();
     ExitCode = ScriptStarted ? uninstall::ueStarted : uninstall::ueFolderLeft;
     if (!ScriptStarted) ShowMessage(uninstall::MsgRemoveFolderByHand + InstallationFolder);
 }

@@ -93,16 +93,21 @@ bool WriteScriptChecked(const std::wstring& script, const std::string& text) {
     if (file == INVALID_HANDLE_VALUE) return false;
     std::string back(text.size() + 1, '\0');
     DWORD read = 0;
-    ok = ReadFile(file, &back[0], DWORD(back.size()), &read, nullptr) && read == text.size() &&
-         back.compare(0, read, text) == 0;
+    ok = ReadFile(file, &back[0], DWORD(back.size()), &read, nullptr);
+    DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
+    ok = ok && read == text.size() && back.compare(0, read, text) == 0;
     CloseHandle(file);
+    if (!ok) SetLastError(error);
     return ok;
 }
 
 bool StartRemovalScript(const std::wstring& folder) {
     // Only a folder on a drive: the interpreter cannot stand in a UNC folder and would start
     // in the Windows folder instead.
-    if (folder.size() < 4 || folder[1] != L':' || folder[2] != L'\\') return false;
+    if (folder.size() < 4 || folder[1] != L':' || folder[2] != L'\\') {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return false;
+    }
     const std::string name = FolderVariable; // ASCII
     if (!SetEnvironmentVariableW(std::wstring(name.begin(), name.end()).c_str(), folder.c_str()))
         return false;

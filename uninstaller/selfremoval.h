@@ -32,7 +32,8 @@ std::wstring ScriptCommandLine(const std::wstring& interpreter);
 // The command interpreter: %ComSpec%, else cmd.exe in the system folder.
 std::wstring CommandInterpreter();
 
-// Writes text to script and reads it back; false unless the file holds exactly text.
+// Writes text to script and reads it back; false unless the file holds exactly text. The
+// last error tells why (ERROR_WRITE_FAULT: it holds something else), as after the start below.
 bool WriteScriptChecked(const std::wstring& script, const std::string& text);
 
 // Starts folder's ScriptFileName hidden, in folder, with FolderVariable set to folder. False

@@ -1,5 +1,6 @@
 #include "uninstaller/silentuninstall.h"
 
+#include "classlib/exceptions.h"
 #include "classlib/widetext.h"
 #include "classlib/win32/application.h"
 #include "classlib/win32/autodialogs.h"
@@ -60,6 +61,11 @@ int SilentUninstall() {
     // What a user would have been told of programs in use or a folder left.
     if (Form1->ExitCode != ueStarted && !dialogs.Transcript.empty())
         ReportToStandardError(dialogs.Transcript.back().Text);
+    // A script that did not start is rare and seldom the same twice: the system's word on it.
+    if (Form1->ExitCode == ueFolderLeft && Form1->ScriptError != 0)
+        ReportToStandardError(
+            "The removal script did not start: " + SysErrorMessage(Form1->ScriptError) + " (" +
+            std::to_string(Form1->ScriptError) + ")");
     return Form1->ExitCode;
 }
 

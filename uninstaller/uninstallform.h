@@ -8,6 +8,7 @@
 #include "classlib/win32/timer.h"
 #include "uninstaller/exitcodes.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -56,6 +57,7 @@ public:
     // not start. The command interpreter unless a test puts something else in place.
     std::function<bool(const std::string& script, const std::string& folder)> StartScript;
     bool ScriptStarted = false; // the script was written, read back and started
+    uint32_t ScriptError = 0;   // the system's error when it was not
     // How the program ends, with or without its window: closed before YES is No.
     int ExitCode = uninstall::ueCancelled;
 

@@ -42,6 +42,7 @@ protected:
         form->StartScript = [this](const std::string& script, const std::string& folder) {
             startedScript = script;
             startedIn = folder;
+            if (!startResult) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return startResult;
         };
         return form;
@@ -454,6 +455,23 @@ TEST_F(UninstallForm, AScriptThatDoesNotStartNamesTheFolderLeft) {
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{uninstall::MsgRemoveFolderByHand + inst.folder});
     EXPECT_EQ(form->ExitCode, uninstall::ueFolderLeft);
+    EXPECT_EQ(form->ScriptError, uint32_t(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+TEST_F(UninstallForm, AScriptThatCannotBeWrittenIsNotStartedAndKeepsTheReason) {
+    inst.WriteRecord();
+    inst.WriteLog({});
+    // A folder where the script would go: no file can be made under its name.
+    ASSERT_TRUE(
+        CreateDirectoryA((inst.folder + "\\" + uninstall::ScriptFileName).c_str(), nullptr));
+    TForm1* form = Start();
+    form->Button1Click();
+    RunToEnd(form);
+    EXPECT_TRUE(startedScript.empty());
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{uninstall::MsgRemoveFolderByHand + inst.folder});
+    EXPECT_EQ(form->ExitCode, uninstall::ueFolderLeft);
+    EXPECT_EQ(form->ScriptError, uint32_t(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(UninstallForm, AProgramRunningFromTheFolderHoldsTheRunUntilItEnds) {
