@@ -138,7 +138,12 @@ static_assert(Margin >= InputBytesRead);
 constexpr int PrefetchAhead = 512;
 // Up to three literal entries from one refill; a pair's two codes fit the root, so a root
 // literal entry takes no more bits than the root. After the third, the next pass's entry is
-// looked up from what is left.
+// looked up from what is left. Where the entry in hand may be a literal or a length (in
+// deflate64 only at a pass's start, as a refill comes between literals and a length), the two
+// entries that could follow, the next literal entry and the distance's root entry, are both
+// looked up from the bits it leaves before it is tested: the one not taken indexes its root
+// with whatever bits are there, within the table, and is dropped; the one taken takes the bits
+// the sums below count.
 constexpr int LiteralsPerRefill = 3;
 static_assert(AbDfRootBits <= MaxCodeBits);
 static_assert(LiteralsPerRefill * AbDfRootBits + AbDfRootBits <= RefillMinBits);
@@ -167,12 +172,14 @@ static_assert(MaxCodeBits + MaxLengthExtra64 <= MaxEntryBits && DistanceBits64 <
 // within the window's room for the longest match. A copy of distance 16 or more stores
 // FirstCopyWords 16-byte words before it looks at the length (most matches need no more, so the
 // loop after them is seldom entered and seldom mispredicted), so a match of the shortest length (3)
-// is overrun by 61 bytes; the 8-byte copies (distances 1 and 8 to 15) overrun less.
+// is overrun by 45 bytes; a longer match goes on a word at a time, less than a word past its
+// end; the 8-byte copies (distances 1 and 8 to 15) overrun less.
 constexpr int32_t LiteralsBeforeMatch = (LiteralsPerRefill - 1) * LiteralStore;
 constexpr int32_t CopyWord = 16;
-constexpr int32_t FirstCopyWords = 4;
+constexpr int32_t FirstCopyWords = 3;
 constexpr int32_t MinMatch = 3;
-constexpr int32_t CopyOverrun = FirstCopyWords * CopyWord - MinMatch; // = 61
+constexpr int32_t CopyOverrun = FirstCopyWords * CopyWord - MinMatch; // = 45
+static_assert(CopyWord - 1 <= CopyOverrun);
 static_assert(2 * 8 - MinMatch <= CopyOverrun && 8 - 1 <= CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsBeforeMatch + CopyOverrun);
 static_assert(TAbDfOutputWindow::CopySlack >= LiteralsPerRefill * LiteralStore);
@@ -251,24 +258,55 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
         // and saved keeps a length's or distance's extra bits.
         uint64_t saved = bits;
         consume(e);
+        // Both entries that may follow an entry, the next literal/length one and the
+        // distance's, looked up before it is tested: the test is often mispredicted, and the
+        // right one is then loaded already. The empty asm keeps both loads ahead of the test,
+        // where the compiler would sink each into the branch that uses it.
+        uint32_t nextLit, nextDist;
+        auto lookAhead = [&] {
+            nextLit = lit[bits & litMask];
+            nextDist = dist[bits & distMask];
+            asm volatile("" ::"r"(nextLit), "r"(nextDist));
+        };
+        lookAhead();
         if (e & Literal) {
             put(e);
-            e = lit[bits & litMask];
-            if (e & Literal) {
+            e = nextLit;
+            if constexpr (!Deflate64) {
+                saved = bits;
                 consume(e);
-                put(e);
-                e = lit[bits & litMask];
+                lookAhead();
+                if (e & Literal) {
+                    put(e);
+                    e = nextLit;
+                    saved = bits;
+                    consume(e);
+                    lookAhead();
+                    if (e & Literal) {
+                        put(e);
+                        e = nextLit;
+                        refill();
+                        continue;
+                    }
+                }
+            } else {
                 if (e & Literal) {
                     consume(e);
                     put(e);
                     e = lit[bits & litMask];
-                    refill();
-                    continue;
+                    if (e & Literal) {
+                        consume(e);
+                        put(e);
+                        e = lit[bits & litMask];
+                        refill();
+                        continue;
+                    }
                 }
+                refill();
+                saved = bits;
+                consume(e);
+                nextDist = dist[bits & distMask];
             }
-            if (Deflate64) refill();
-            saved = bits;
-            consume(e);
         }
         // Lengths go on with one test; the rarer entries are sorted out behind it.
         if (e & (Link | EndOfBlock | Invalid)) {
@@ -283,6 +321,7 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
                     refill();
                     continue;
                 }
+                nextDist = dist[bits & distMask];
             }
             if (e & (EndOfBlock | Invalid)) {
                 if (e & Invalid)
@@ -293,7 +332,7 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
             }
         }
         const uint32_t length = Value(e) + ExtraBits(e, saved);
-        e = dist[bits & distMask];
+        e = nextDist;
         refill();
         if (e & (Link | Invalid)) {
             if (e & Link) e = TAbDfDistanceTable::Follow(dist, e, bits);
@@ -324,12 +363,15 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
         // bytes past the match, into the slack.
         if (distance >= fast::CopyWord) {
             for (int i = 0; i < fast::FirstCopyWords; ++i) CopyWord16(to + 16 * i, from + 16 * i);
-            to += 16 * fast::FirstCopyWords;
-            from += 16 * fast::FirstCopyWords;
-            while (to < op) {
-                CopyWord16(to, from);
-                to += 16;
-                from += 16;
+            if (__builtin_expect(length > fast::FirstCopyWords * fast::CopyWord, 0)) {
+                CopyWord16(to + 16 * fast::FirstCopyWords, from + 16 * fast::FirstCopyWords);
+                to += 16 * (fast::FirstCopyWords + 1);
+                from += 16 * (fast::FirstCopyWords + 1);
+                while (to < op) {
+                    CopyWord16(to, from);
+                    to += 16;
+                    from += 16;
+                }
             }
         } else if (distance >= 8) {
             CopyWord8(to, from);
