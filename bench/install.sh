@@ -111,7 +111,11 @@ link_processor_seconds() {
 }
 links_made() { find "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs" -name '*.lnk' | wc -l; }
 uninstall() { # takes the installation back, the removal script included
-    wine "$build/bin/e2e_driver.exe" run --wait-children '"C:\out\setup\Uninstall.exe" /S' >/dev/null
+    local code=0
+    wine "$build/bin/e2e_driver.exe" run --wait-children '"C:\out\setup\Uninstall.exe" /S' >/dev/null || code=$?
+    # 4: all was taken back but the folder, whose removal script did not start (Uninstall.exe
+    # said why on standard error); the folder goes below, and the next run meets the same machine.
+    ((code == 0 || code == 4)) || { echo "install: Uninstall.exe /S failed ($code)" >&2; return 1; }
     rm -rf "$drive/out/setup"
 }
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
