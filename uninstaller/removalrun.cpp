@@ -102,7 +102,9 @@ void TForm1::StartSelfRemoval() {
     const std::string script = folder + "\\" + uninstall::ScriptFileName;
     ScriptStarted = uninstall::WriteScriptChecked(ToWideText(script), text) && StartScript &&
                     StartScript(script, folder);
-    if (!ScriptStarted) ScriptError = LastOSError();
     ExitCode = ScriptStarted ? uninstall::ueStarted : uninstall::ueFolderLeft;
-    if (!ScriptStarted) ShowMessage(uninstall::MsgRemoveFolderByHand + InstallationFolder);
+    if (!ScriptStarted) {
+        ScriptError = LastOSError();
+        ShowMessage(uninstall::MsgRemoveFolderByHand + InstallationFolder);
+    }
 }

@@ -233,6 +233,20 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
 
     refill();
     uint32_t e = lit[bits & litMask];
+    // The entry in hand consumed at once, saved keeping a length's or distance's extra bits,
+    // and both entries that may follow it, the next literal/length one and the distance's,
+    // looked up before it is tested: the test is often mispredicted, and the right one is then
+    // loaded already. The empty asm keeps both loads ahead of the test, where the compiler
+    // would sink each into the branch that uses it.
+    uint64_t saved = 0;
+    uint32_t nextLit = 0, nextDist = 0;
+    auto take = [&] {
+        saved = bits;
+        consume(e);
+        nextLit = lit[bits & litMask];
+        nextDist = dist[bits & distMask];
+        asm volatile("" ::"r"(nextLit), "r"(nextDist));
+    };
     for (;;) {
         if (op >= opEnd) {
             out.Current() = static_cast<int32_t>(op - window);
@@ -254,34 +268,17 @@ DecodeFast(TAbDfInBitStream& in, TAbDfOutputWindow& out, const TAbDfCodeTable& L
         // for ahead, the refills, on whose loads every symbol waits, find it in the cache.
         __builtin_prefetch(
             reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(ip) + fast::PrefetchAhead));
-        // Each entry is looked up before the last is stored; the bits are consumed at once,
-        // and saved keeps a length's or distance's extra bits.
-        uint64_t saved = bits;
-        consume(e);
-        // Both entries that may follow an entry, the next literal/length one and the
-        // distance's, looked up before it is tested: the test is often mispredicted, and the
-        // right one is then loaded already. The empty asm keeps both loads ahead of the test,
-        // where the compiler would sink each into the branch that uses it.
-        uint32_t nextLit, nextDist;
-        auto lookAhead = [&] {
-            nextLit = lit[bits & litMask];
-            nextDist = dist[bits & distMask];
-            asm volatile("" ::"r"(nextLit), "r"(nextDist));
-        };
-        lookAhead();
+        // Each entry is looked up before the last is stored.
+        take();
         if (e & Literal) {
             put(e);
             e = nextLit;
             if constexpr (!Deflate64) {
-                saved = bits;
-                consume(e);
-                lookAhead();
+                take();
                 if (e & Literal) {
                     put(e);
                     e = nextLit;
-                    saved = bits;
-                    consume(e);
-                    lookAhead();
+                    take();
                     if (e & Literal) {
                         put(e);
                         e = nextLit;

@@ -462,8 +462,8 @@ TEST_F(UninstallForm, AScriptThatCannotBeWrittenIsNotStartedAndKeepsTheReason) {
     inst.WriteRecord();
     inst.WriteLog({});
     // A folder where the script would go: no file can be made under its name.
-    ASSERT_TRUE(
-        CreateDirectoryA((inst.folder + "\\" + uninstall::ScriptFileName).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(ToWideText(inst.folder + "\\" + uninstall::ScriptFileName).c_str(),
+                                 nullptr));
     TForm1* form = Start();
     form->Button1Click();
     RunToEnd(form);
